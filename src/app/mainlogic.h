@@ -1,0 +1,54 @@
+#pragma once
+
+#include "settings/loggersettings.h"
+
+#include <QString>
+
+#include <memory>
+
+class TUserInterface;
+class TLineTable;
+
+// Everything the main window does, without widgets: start-up, the four
+// buttons and the wizard. The Qt window and the terminal front-end drive it
+// and it reaches the operator only through TUserInterface.
+class TMainLogic
+{
+public:
+    TMainLogic(TUserInterface &ui, TLineTable &lines);
+    ~TMainLogic();
+
+    // Handlers. Each returns normally also when the sequence ended by
+    // CloseMainWindow (nothing further is asked, shown or saved then).
+    void WMStartup();
+    void BtnRunWizardClick();
+    void BtnRenameLinesClick();
+    void BtnSaveChangesClick();
+    void BtnExitClick();
+
+    void ShowSettings();
+    int SizeLineSettingsWindow() const;
+    void RunWizard();
+    void AskMinDiskFree();
+    void AskT1Type();
+    void AskPotsLines();
+    void AskCallAnalysis();
+
+    bool Modified = false;
+    bool DiskInfoUnavailable = false;
+    std::unique_ptr<TLoggerSettings> Settings;
+
+    // 0, or 1 after an unattended run whose save was incomplete.
+    int ExitCode = 0;
+    bool Closed() const { return m_closed; }
+
+    // Where Settings reads logger.ini; GetLoggerIniPath() unless a test says otherwise.
+    QString IniFileName;
+
+    static bool PathWarningShown; // process-wide, set the first time the folder warning shows
+
+private:
+    TUserInterface &m_ui;
+    TLineTable &m_lines;
+    bool m_closed = false;
+};

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "settings/dmmain.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+// The row rules of the line settings grid, without widgets: the grid and the
+// terminal front-end both apply an operator's edit through ApplyEdit.
+class TLineRules
+{
+public:
+    explicit TLineRules(TLineTable &table);
+
+    bool RulesActive = false;          // armed by FormShow, disarmed by FormCloseQuery
+    bool SupportsComplexMode = false;  // of the loaded logger, set by FormShow
+    static bool TypeChangeRunning;     // one for the whole program
+
+    // An operator's edit of a field of the current row: puts the row into
+    // edit, writes the value and, when it changed a field that has a rule,
+    // sets off that rule (and, through the rule's own writes, the chain).
+    void ApplyEdit(TLineField field, const QVariant &value);
+
+    void CbxTypeChange(const QString &text);
+    void CbxModeChange(const QString &text);
+    void CkbxNotUsedClick(bool ticked);
+    void CkbxPotsClick(bool ticked);
+
+    // The Mode choices in list order for a logger model.
+    static QStringList ModeChoices(qint32 loggerModel);
+    // Whether a column is shown for a logger model and T1 type.
+    static bool ColumnVisible(TLineField field, qint32 loggerModel, qint32 isdnPri);
+    // The grid's columns in order.
+    static QList<TLineField> GridColumns();
+
+private:
+    // A rule's write: sets the field and, if the value changed, sets off its rule.
+    void Write(TLineField field, const QVariant &value);
+    void SetOff(TLineField field);
+    TLineTable &m_table;
+};

@@ -1,0 +1,104 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QVariant>
+
+#include <array>
+#include <vector>
+
+// The line table: one row per recording channel, eleven typed fields, one
+// shared cursor. Every user of the table (loading, the wizard, the budget,
+// saving and the grid) moves the same cursor.
+
+enum class TLineField {
+    Line,
+    Type,
+    Mode,
+    Timeout,
+    PotsLine,
+    NotUsed,
+    LineName,
+    ComplexCapable,
+    EnableCallAnalysis,
+    MaxMegabytes,
+    TriggerLevel,
+};
+inline constexpr int LineFieldCount = 11;
+
+enum class TFieldKind { Text, Integer, Boolean };
+
+class TLineTable : public QObject
+{
+    Q_OBJECT
+
+public:
+    enum class TState { Browse, Edit, Insert };
+    using TRow = std::array<QVariant, LineFieldCount>; // a null QVariant is the empty state
+
+    explicit TLineTable(QObject *parent = nullptr);
+
+    static QString FieldName(TLineField field);  // "Line", "Type", ...
+    static TFieldKind FieldKind(TLineField field);
+    static int FieldWidth(TLineField field);     // characters of a text field, 0 otherwise
+
+    void Open();            // opening an open table does nothing
+    bool IsOpen() const;
+    void Empty();           // removes every row
+    void Append();          // new empty row at the end, current, in insert state
+    void Edit();            // current row into edit state
+    void Post();            // stores the pending changes, back to browse
+    void Cancel();          // drops the pending changes (restores the row as before edit)
+    void First();           // posting rules as for Next
+    void Next();            // posts a changed row, leaves edit, drops an unchanged appended row
+    void MoveTo(int row);   // 0-based; same posting rules; for the grid
+    bool Eof() const;       // true once Next passed the last row, and for an empty table
+    int RecNo() const;      // 0-based current row, -1 when the table is empty
+    int RowCount() const;
+    TState State() const;
+    bool Modified() const;  // the current row holds uncommitted changes
+
+    // The current row, with the empty-state rules: empty text "", integer 0, boolean false.
+    bool IsNull(TLineField field) const;
+    QString AsString(TLineField field) const;  // integer as decimal, empty integer as ""
+    qint32 AsInteger(TLineField field) const;
+    bool AsBoolean(TLineField field) const;
+
+    // Writes to the current row; the row must be in edit or insert state
+    // (EAppError otherwise). Text is cut to the field's width. Setting an
+    // integer field from text stores the decimal number, empties it for "",
+    // and any other text is an EAppError.
+    void SetString(TLineField field, const QString &value);
+    void SetInteger(TLineField field, qint32 value);
+    void SetBoolean(TLineField field, bool value);
+    void Clear(TLineField field);
+
+    // Any row as it is shown: the current row includes its pending changes.
+    QVariant Value(int row, TLineField field) const;
+
+signals:
+    void TableReset();                             // emptied or refilled wholesale
+    void RowAppended(int row);
+    void FieldChanged(int row, TLineField field);  // a value shown in a row changed
+    void CurrentRowChanged(int row);
+
+private:
+    std::vector<TRow> m_rows;
+    TRow m_before; // the current row as it was before Edit/Append
+    int m_current = -1;
+    bool m_eof = true;
+    bool m_open = false;
+    TState m_state = TState::Browse;
+};
+
+// The data module: owns the line table for the whole run.
+class TDtmMain : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit TDtmMain(QObject *parent = nullptr);
+    TLineTable MTblLines;
+};
+
+extern TDtmMain *DtmMain;

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "platform/profile.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+class TLineTable;
+
+// Channel counts above this are clamped, so that a hostile DeviceCount gives
+// a bounded table (and line labels stay within their ten characters).
+inline constexpr qint32 MaxChannelCount = 99999;
+
+// What a save could not write: the units given up after their attempts.
+struct TSaveResult
+{
+    QStringList FailedUnits; // "System" for the settings unit, "LineNN" for a line unit, "logger.ini" when the final commit failed
+    bool Complete() const { return FailedUnits.isEmpty(); }
+};
+
+// The in-memory model of the logger's configuration.
+class TLoggerSettings
+{
+public:
+    // Sets IniFileName from GetLoggerIniPath() and loads, into DtmMain's table.
+    TLoggerSettings();
+    // The same on a given table and file; for tests and tools.
+    explicit TLoggerSettings(TLineTable &lines, const QString &iniFileName);
+    ~TLoggerSettings();
+
+    void LoadSettings();
+    qint32 DecodeDevice(const QString &deviceType);
+    static QString ModelNameOf(qint32 model);
+    TSaveResult SaveSettings();
+    void BackupIniFile(const QString &iniFileName);
+    void BudgetMaxMegabytes();
+
+    TLineTable &Lines() const { return *m_lines; }
+
+    // The model's fields, read/write, in their declared order.
+    QString Device;
+    QString ModelName;
+    qint32 LoggerModel = 0;
+    bool CallAnalysis = false;
+    QString LocalPath;
+    qint32 MinDiskFreeSpace = 0;
+    bool UseRelativeMinFreeSpace = false;
+    QString IniFileName;
+    qint32 IsdnPri = 0;
+    QString AppVersion;
+    bool NumberFieldOnInCalled = false;
+    qint32 ChannelCount = 0;
+    qint32 TotalMaxMegabytes = 0;
+    bool PotsLines = false;
+    bool SupportsComplexMode = false;
+    bool DiskOnlyForRecordings = false;
+    qint32 DeviceTypeCount = 0;
+    qint32 DeviceCount = 0;
+    bool SimplePurgeMode = false;
+
+    // The INI access object a save uses; tests replace it.
+    using TWriterFactory = std::function<std::unique_ptr<Platform::TProfileWriter>(const QString &path)>;
+    TWriterFactory WriterFactory;
+
+private:
+    TLineTable *m_lines;
+};

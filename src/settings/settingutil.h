@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QString>
+
+// The fixed path of logger.ini. No folder is looked up; the platform layer
+// resolves it when the file is opened.
+QString GetLoggerIniPath();
+
+// Size and caller-available free space of the volume holding a folder, in
+// whole MiB, -1 when it cannot be measured.
+qint32 GetDiskSizeMB(const QString &folder);
+qint32 GetDiskFreeMB(const QString &folder);

@@ -1,0 +1,27 @@
+# Sourced by run.sh and test.sh: installs what a fresh Debian machine lacks,
+# then configures and builds one CMake build folder.
+# Usage: lw_setup; lw_build DIR [cmake options...]
+
+lw_setup() {
+    local needed=(cmake g++ ninja-build qt6-base-dev libgl-dev)
+    local missing=()
+    for pkg in "${needed[@]}"; do
+        dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed' || missing+=("$pkg")
+    done
+    if [ ${#missing[@]} -gt 0 ]; then
+        echo "Installing: ${missing[*]}"
+        local sudo=""
+        [ "$(id -u)" -eq 0 ] || sudo="sudo"
+        $sudo apt-get update -qq
+        DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"
+    fi
+}
+
+lw_build() {
+    local dir="$1"
+    shift
+    if [ ! -f "$dir/build.ninja" ]; then
+        cmake -S . -B "$dir" -G Ninja "$@"
+    fi
+    cmake --build "$dir"
+}
