@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QString>
+
+class TLineTable;
+
+// Rewrites every row's LineName in table order: prefix, then the running
+// number from numberText (empty or unreadable: 1) zero-padded to the length
+// of numberText, then suffix; cut to the field's width. Leaves the cursor on
+// the last row.
+void RenumberLines(TLineTable &table, const QString &prefix, const QString &numberText,
+                   const QString &suffix);
