@@ -1,0 +1,167 @@
+#include "settings/dmmain.h"
+#include "settings/hourglass.h"
+#include "settings/loggersettings.h"
+
+#include "platform/apperror.h"
+#include "platform/fileops.h"
+#include "platform/systemcalls.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr int MaxAttempts = 150;
+constexpr int RetryPauseMs = 250;
+constexpr qint32 T1LoggerModel = 12;
+constexpr int BackupSlots = 1000;
+
+const QString SystemSection = QStringLiteral("System");
+const QString T1Section = QStringLiteral("RKUT1"); // named after the T1 device type
+
+// The retry state of one save. A unit is attempted until its writes all land,
+// with a pause before every attempt but the first. Once any unit has used all
+// its attempts the file is taken to be unwritable for this save: every later
+// unit gets a single attempt, so a refusing file costs one unit's wait, not
+// one per row.
+class TRetryRun
+{
+public:
+    // Runs the unit's writes (from its first write on every attempt); false
+    // when the unit was given up. Only the application's error is retried.
+    template <typename Writes> bool Run(Writes &&writes, bool traceRetry)
+    {
+        const int attempts = m_exhausted ? 1 : MaxAttempts;
+        for (int attempt = 1; attempt <= attempts; ++attempt) {
+            if (attempt > 1)
+                Platform::Sleep(RetryPauseMs);
+            try {
+                writes();
+                return true;
+            } catch (const EAppError &) {
+                if (traceRetry)
+                    Platform::OutputDebugString(QStringLiteral("Retry"));
+            }
+        }
+        m_exhausted = true;
+        return false;
+    }
+
+private:
+    bool m_exhausted = false;
+};
+
+QString YesNo(bool value)
+{
+    return value ? QStringLiteral("Yes") : QStringLiteral("No");
+}
+
+// "Line01" ... "Line99", then "Line100" and on: the position, not the row's label.
+QString LineSection(int position)
+{
+    return QStringLiteral("Line%1").arg(position, 2, 10, QLatin1Char('0'));
+}
+
+// The backup name for a slot: the path with its extension replaced.
+QString BackupName(const QString &iniFileName, int slot)
+{
+    const qsizetype folderEnd = std::max({iniFileName.lastIndexOf(QLatin1Char('\\')),
+                                          iniFileName.lastIndexOf(QLatin1Char('/')),
+                                          iniFileName.lastIndexOf(QLatin1Char(':'))});
+    const qsizetype dot = iniFileName.lastIndexOf(QLatin1Char('.'));
+    const QString stem = dot > folderEnd ? iniFileName.left(dot) : iniFileName;
+    return stem + QStringLiteral(".%1").arg(slot, 3, 10, QLatin1Char('0'));
+}
+
+} // namespace
+
+TSaveResult TLoggerSettings::SaveSettings()
+{
+    const std::unique_ptr<Platform::TProfileWriter> writer =
+        WriterFactory ? WriterFactory(IniFileName) : Platform::OpenProfileWriter(IniFileName);
+    const THourglass hourglass;
+    BackupIniFile(IniFileName);
+
+    TSaveResult result;
+    TRetryRun retry;
+    const auto write = [&writer](const QString &section, const QString &key, const QString &value) {
+        writer->WriteString(section, key, value);
+    };
+
+    const auto settingsUnit = [&] {
+        write(SystemSection, QStringLiteral("SetBlankFieldToNone"), QStringLiteral("No"));
+        write(SystemSection, QStringLiteral("UseRelativeMinFreeSpace"),
+              YesNo(UseRelativeMinFreeSpace));
+        if (!UseRelativeMinFreeSpace)
+            write(SystemSection, QStringLiteral("MinDiskFreeSpace"),
+                  QString::number(MinDiskFreeSpace));
+        write(SystemSection, QStringLiteral("PurgeMode"),
+              SimplePurgeMode ? QStringLiteral("Simple") : QStringLiteral("Legacy"));
+        if (LoggerModel != T1LoggerModel)
+            return;
+        if (IsdnPri == 1) {
+            write(T1Section, QStringLiteral("T1Type"), QStringLiteral("ISDNPRI"));
+            write(T1Section, QStringLiteral("PRI_VOXMode"), QStringLiteral("D_Channel"));
+            // Channels 24 and 48 carry the data channel; rows that exist
+            // overwrite these values below.
+            for (const int channel : {24, 48}) {
+                write(LineSection(channel), QStringLiteral("CallAnalysis"), QStringLiteral("No"));
+                write(LineSection(channel), QStringLiteral("Mode"), QStringLiteral("Disable"));
+                write(LineSection(channel), QStringLiteral("VoxTimeout"), QStringLiteral("0"));
+            }
+            write(SystemSection, QStringLiteral("NumberFieldOnIn"), QStringLiteral("Called"));
+            write(SystemSection, QStringLiteral("NumberFieldOnOut"), QStringLiteral("Calling"));
+        } else {
+            write(T1Section, QStringLiteral("T1_VOXMode"), QStringLiteral("Signaling"));
+            write(T1Section, QStringLiteral("T1Type"), QStringLiteral("Standard"));
+            write(SystemSection, QStringLiteral("NumberFieldOnIn"), QStringLiteral("Disable"));
+            write(SystemSection, QStringLiteral("NumberFieldOnOut"), QStringLiteral("Disable"));
+        }
+    };
+    if (!retry.Run(settingsUnit, false))
+        result.FailedUnits << SystemSection;
+
+    TLineTable &lines = Lines();
+    lines.First();
+    for (int position = 1; !lines.Eof(); ++position) {
+        const QString section = LineSection(position);
+        const auto lineUnit = [&] {
+            write(section, QStringLiteral("ChannelName"), lines.AsString(TLineField::LineName));
+            write(section, QStringLiteral("Mode"), lines.AsString(TLineField::Mode));
+            write(section, QStringLiteral("MaxMegabytes"),
+                  lines.AsString(TLineField::MaxMegabytes));
+            write(section, QStringLiteral("VoxTimeout"), lines.AsString(TLineField::Timeout));
+            write(section, QStringLiteral("VoxTriggerLevel"),
+                  lines.AsString(TLineField::TriggerLevel));
+            write(section, QStringLiteral("CallAnalysis"),
+                  YesNo(lines.AsBoolean(TLineField::EnableCallAnalysis)));
+            if (LoggerModel == T1LoggerModel)
+                write(section, QStringLiteral("SignPattern"), QStringLiteral("11xx"));
+        };
+        if (!retry.Run(lineUnit, true))
+            result.FailedUnits << section;
+        lines.Next();
+    }
+
+    try {
+        writer->Flush();
+    } catch (const EAppError &) {
+        result.FailedUnits << QStringLiteral("logger.ini");
+    }
+    return result;
+}
+
+void TLoggerSettings::BackupIniFile(const QString &iniFileName)
+{
+    for (int slot = 0; slot < BackupSlots; ++slot) {
+        const QString candidate = BackupName(iniFileName, slot);
+        if (Platform::PathTaken(candidate))
+            continue;
+        switch (Platform::CopyFileExclusive(iniFileName, candidate)) {
+        case Platform::TCopyResult::TargetTaken:
+            continue; // taken since we looked: the next slot
+        case Platform::TCopyResult::Copied:
+        case Platform::TCopyResult::Failed: // e.g. no logger.ini: the slot stays free
+            return;
+        }
+    }
+}
