@@ -1,7 +1,50 @@
-#include <QCoreApplication>
+#include "app/showsettings.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <cstdio>
+
+namespace {
+
+const char HelpText[] =
+    "Usage: logger-wizard [options]\n"
+    "\n"
+    "Configuration wizard for the multi-channel call recorder. It reads the\n"
+    "recorder's configuration file C:\\windows\\logger.ini (on Linux inside the\n"
+    "Wine prefix named by WINEPREFIX, ~/.wine by default).\n"
+    "\n"
+    "Options:\n"
+    "  --show         print the settings as loaded at start and exit\n"
+    "  --show --json  the same as one JSON object, with every channel\n"
+    "  --help         print this help and exit\n"
+    "  --version      print the version and exit\n";
+
+const char VersionText[] = "logger-wizard 1.8.0\n";
+
+void Print(const char *text)
+{
+    std::fputs(text, stdout);
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
-    QCoreApplication app(argc, argv);
+    QStringList args;
+    for (int i = 1; i < argc; ++i)
+        args << QString::fromLocal8Bit(argv[i]);
+
+    if (args.contains(QStringLiteral("--help")) || args.contains(QStringLiteral("-h"))) {
+        Print(HelpText);
+        return 0;
+    }
+    if (args.contains(QStringLiteral("--version"))) {
+        Print(VersionText);
+        return 0;
+    }
+    if (args.contains(QStringLiteral("--show")))
+        return RunShowCommand(args.contains(QStringLiteral("--json")));
+    Print(HelpText);
     return 0;
 }

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+class TLoggerSettings;
+
+// The --show command: the settings as the program loads them at start,
+// printed for the operator or, as one JSON object, for tools.
+
+// Every field of the settings under its own name, IniPath (the file on this
+// machine) and Lines: the line table's rows in order, an empty field as null.
+QByteArray SettingsToJson(const TLoggerSettings &settings, const QString &iniPath);
+
+// A short summary for people.
+QString SettingsSummary(const TLoggerSettings &settings, const QString &iniPath);
+
+// Loads logger.ini from its fixed path and prints it to standard output.
+// Returns the exit status.
+int RunShowCommand(bool json);

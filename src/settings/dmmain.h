@@ -38,36 +38,37 @@ public:
 
     explicit TLineTable(QObject *parent = nullptr);
 
-    static QString FieldName(TLineField field);  // "Line", "Type", ...
+    static QString FieldName(TLineField field); // "Line", "Type", ...
     static TFieldKind FieldKind(TLineField field);
-    static int FieldWidth(TLineField field);     // characters of a text field, 0 otherwise
+    static int FieldWidth(TLineField field); // characters of a text field, 0 otherwise
 
-    void Open();            // opening an open table does nothing
+    void Open(); // opening an open table does nothing
     bool IsOpen() const;
-    void Empty();           // removes every row
-    void Append();          // new empty row at the end, current, in insert state
-    void Edit();            // current row into edit state
-    void Post();            // stores the pending changes, back to browse
-    void Cancel();          // drops the pending changes (restores the row as before edit)
-    void First();           // posting rules as for Next
-    void Next();            // posts a changed row, leaves edit, drops an unchanged appended row
-    void MoveTo(int row);   // 0-based; same posting rules; for the grid
-    bool Eof() const;       // true once Next passed the last row, and for an empty table
-    int RecNo() const;      // 0-based current row, -1 when the table is empty
+    void Empty();         // removes every row
+    void Append();        // new empty row at the end, current, in insert state
+    void Edit();          // current row into edit state
+    void Post();          // stores the pending changes, back to browse
+    void Cancel();        // drops the pending changes (restores the row as before edit)
+    void First();         // posting rules as for Next
+    void Next();          // posts a changed row, leaves edit, drops an unchanged appended row
+    void MoveTo(int row); // 0-based; same posting rules; for the grid
+    bool Eof() const;     // true once Next passed the last row, and for an empty table
+    int RecNo() const;    // 0-based current row, -1 when the table is empty
     int RowCount() const;
     TState State() const;
-    bool Modified() const;  // the current row holds uncommitted changes
+    bool Modified() const; // the current row holds uncommitted changes
 
     // The current row, with the empty-state rules: empty text "", integer 0, boolean false.
     bool IsNull(TLineField field) const;
-    QString AsString(TLineField field) const;  // integer as decimal, empty integer as ""
+    QString AsString(TLineField field) const; // integer as decimal, empty integer as ""
     qint32 AsInteger(TLineField field) const;
     bool AsBoolean(TLineField field) const;
 
     // Writes to the current row; the row must be in edit or insert state
-    // (EAppError otherwise). Text is cut to the field's width. Setting an
-    // integer field from text stores the decimal number, empties it for "",
-    // and any other text is an EAppError.
+    // (EAppError otherwise). Text is cut to the field's width. The empty text
+    // empties a field of any kind. Setting an integer field from text stores
+    // the decimal number, a boolean field takes "True" or "False"; any other
+    // text is an EAppError. Every set emits FieldChanged.
     void SetString(TLineField field, const QString &value);
     void SetInteger(TLineField field, qint32 value);
     void SetBoolean(TLineField field, bool value);
@@ -77,12 +78,18 @@ public:
     QVariant Value(int row, TLineField field) const;
 
 signals:
-    void TableReset();                             // emptied or refilled wholesale
+    void TableReset(); // emptied or refilled wholesale
     void RowAppended(int row);
-    void FieldChanged(int row, TLineField field);  // a value shown in a row changed
+    void FieldChanged(int row, TLineField field); // a value shown in a row changed
     void CurrentRowChanged(int row);
 
 private:
+    const QVariant &CurrentValue(TLineField field) const;
+    void Store(TLineField field, QVariant value);
+    void LeaveEditState(); // the posting rules of First, Next, MoveTo and Append
+    void DropAppendedRow();
+    void SetCurrent(int row);
+
     std::vector<TRow> m_rows;
     TRow m_before; // the current row as it was before Edit/Append
     int m_current = -1;

@@ -1,0 +1,224 @@
+#include "settings/loggersettings.h"
+
+#include "platform/apperror.h"
+#include "platform/winpath.h"
+#include "settings/dmmain.h"
+#include "settings/settingutil.h"
+
+#include <algorithm>
+#include <array>
+#include <limits>
+
+namespace {
+
+// Letter-case rules of the logger's values: only the letters A to Z fold.
+char16_t UpperLetter(char16_t c)
+{
+    return (c >= u'a' && c <= u'z') ? char16_t(c - u'a' + u'A') : c;
+}
+
+char16_t LowerLetter(char16_t c)
+{
+    return (c >= u'A' && c <= u'Z') ? char16_t(c - u'A' + u'a') : c;
+}
+
+QString UpperAscii(QString text)
+{
+    for (QChar &c : text)
+        c = QChar(UpperLetter(c.unicode()));
+    return text;
+}
+
+QString LowerAscii(QString text)
+{
+    for (QChar &c : text)
+        c = QChar(LowerLetter(c.unicode()));
+    return text;
+}
+
+bool SameTextAscii(QStringView a, QStringView b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i)
+        if (UpperLetter(a[i].unicode()) != UpperLetter(b[i].unicode()))
+            return false;
+    return true;
+}
+
+// "VOX" in any letter case is "VOX"; anything else is held with its first
+// letter raised and the rest lowered, so "LoopStart" becomes "Loopstart". An
+// empty mode stays empty.
+QString NormalisedMode(const QString &mode)
+{
+    if (SameTextAscii(mode, u"VOX"))
+        return QStringLiteral("VOX");
+    QString result = LowerAscii(mode);
+    if (!result.isEmpty())
+        result[0] = QChar(UpperLetter(result[0].unicode()));
+    return result;
+}
+
+// The section of channel n: "Line" and n with at least two digits.
+QString LineSection(int n)
+{
+    return QStringLiteral("Line%1").arg(n, 2, 10, QLatin1Char('0'));
+}
+
+struct TDeviceType
+{
+    QStringView Name;
+    qint32 Model;
+    qint32 ChannelsPerDevice;
+    bool ComplexCapable;
+};
+
+// In the order they are tried.
+constexpr std::array<TDeviceType, 8> DeviceTypes = {{
+    {u"RKU9A", 11, 24, true},
+    {u"RKUT1", 12, 24, false},
+    {u"RKU5A", 3, 8, false},
+    {u"RKI9A", 10, 24, false},
+    {u"PQ9", 7, 16, true},
+    {u"PQ5", 6, 8, true},
+    {u"PQ12", 9, 24, true},
+    {u"PQ9W", 8, 16, true},
+}};
+
+constexpr qint32 UnknownModel = 1;
+constexpr qint32 UnknownModelChannels = 8;
+constexpr qint32 T1Model = 12;
+constexpr qint32 WideTriggerModel = 8;
+
+constexpr std::array<const char16_t *, 16> ModelNames = {
+    u"None",     u"Unknown",
+    u"???",      u"RK-5A",
+    u"PX-7",     u"???",
+    u"PQ5",      u"PQ9",
+    u"PQ9W",     u"PQ12",
+    u"RK-9 ISA", u"RK-9U",
+    u"RK-T1",    u"Tamsel's Test Logger",
+    u"???",      u"Tavrin VOIP Logger",
+};
+
+qint32 ClampToInt32(qint64 value)
+{
+    return static_cast<qint32>(std::clamp<qint64>(value, std::numeric_limits<qint32>::min(),
+                                                  std::numeric_limits<qint32>::max()));
+}
+
+} // namespace
+
+TLoggerSettings::TLoggerSettings()
+    : IniFileName(GetLoggerIniPath()), WriterFactory(&Platform::OpenProfileWriter),
+      m_lines(DtmMain ? &DtmMain->MTblLines : nullptr)
+{
+    if (!m_lines)
+        throw EAppError(QStringLiteral("The data module does not exist yet"));
+    LoadSettings();
+}
+
+TLoggerSettings::TLoggerSettings(TLineTable &lines, const QString &iniFileName)
+    : IniFileName(iniFileName), WriterFactory(&Platform::OpenProfileWriter), m_lines(&lines)
+{
+    LoadSettings();
+}
+
+TLoggerSettings::~TLoggerSettings() = default;
+
+void TLoggerSettings::LoadSettings()
+{
+    if (!Platform::FileExists(IniFileName)) {
+        LoggerModel = 0;
+        return;
+    }
+    // A file that exists but cannot be read reads like an empty one: every
+    // key takes its default, as the profile calls do.
+    const Platform::TProfileDocument ini =
+        Platform::TProfileDocument::Load(IniFileName).value_or(Platform::TProfileDocument());
+
+    Device = UpperAscii(ini.ReadString(u"System", u"Device", QStringLiteral("unknown")));
+    if (Device == u"UNKNOWN")
+        Device = UpperAscii(ini.ReadString(u"Device01", u"Device", QStringLiteral("unknown")));
+    DeviceCount = ini.ReadInteger(u"System", u"DeviceCount", 1);
+    DeviceTypeCount = ini.ReadInteger(u"System", u"DeviceTypeCount", 1);
+    LoggerModel = DecodeDevice(Device);
+    ModelName = ModelNameOf(LoggerModel);
+    // The first channel's setting stands for the whole logger.
+    CallAnalysis =
+        SameTextAscii(ini.ReadString(u"Line01", u"CallAnalysis", QStringLiteral("No")), u"Yes");
+    LocalPath = ini.ReadString(u"storage paths", u"LocalPath", QStringLiteral("C:\\Logger Audio"));
+    MinDiskFreeSpace = ini.ReadInteger(u"System", u"MinDiskFreeSpace", 5000);
+    SimplePurgeMode = true;
+    // Only ever raised by a load: the operator's choice survives a reload.
+    if (SameTextAscii(ini.ReadString(u"System", u"UseRelativeMinFreeSpace", QStringLiteral("No")),
+                      u"Yes"))
+        UseRelativeMinFreeSpace = true;
+    // The T1 device keeps its settings in the section named after its type;
+    // the signalling type is compared with its exact letter case.
+    if (LoggerModel == T1Model)
+        IsdnPri =
+            ini.ReadString(u"RKUT1", u"T1Type", QStringLiteral("Standard")) == u"ISDNPRI" ? 1 : 0;
+    AppVersion = ini.ReadString(u"System", u"AppVersion", QStringLiteral("Unknown"));
+    NumberFieldOnInCalled = SameTextAscii(
+        ini.ReadString(u"System", u"NumberFieldOnIn", QStringLiteral("Default")), u"Called");
+    // An ISDN-PRI T1 always decodes its calls.
+    if (LoggerModel == T1Model && IsdnPri == 1)
+        CallAnalysis = true;
+
+    // Summed wide and clamped to the 32-bit range, so that hostile quotas
+    // cannot overflow the total.
+    qint64 total = 0;
+    TLineTable &lines = *m_lines;
+    lines.Open();
+    lines.Empty();
+    for (int n = 1; n <= ChannelCount; ++n) {
+        const QString key = LineSection(n);
+        lines.Append();
+        lines.SetString(TLineField::Line, key);
+        lines.SetString(TLineField::LineName, ini.ReadString(key, u"ChannelName", QString()));
+        lines.SetString(TLineField::Type, QStringLiteral("Phone"));
+        lines.SetInteger(TLineField::Timeout, ini.ReadInteger(key, u"VoxTimeout", 20));
+        lines.SetInteger(TLineField::MaxMegabytes, ini.ReadInteger(key, u"MaxMegabytes", 100));
+        try {
+            lines.SetInteger(TLineField::TriggerLevel,
+                             ini.ReadInteger(key, u"VoxTriggerLevel", -30));
+        } catch (const EAppError &) {
+            lines.SetInteger(TLineField::TriggerLevel, LoggerModel == WideTriggerModel ? -18 : -30);
+        }
+        const QString mode = NormalisedMode(ini.ReadString(key, u"Mode", QStringLiteral("VOX")));
+        lines.SetString(TLineField::Mode, mode);
+        if (mode == u"Disable")
+            lines.SetBoolean(TLineField::NotUsed, true);
+        lines.Post();
+        // A channel without a quota shows 100 but adds nothing to the total.
+        total += ini.ReadInteger(key, u"MaxMegabytes", 0);
+    }
+    TotalMaxMegabytes = ClampToInt32(total);
+    lines.First();
+}
+
+qint32 TLoggerSettings::DecodeDevice(const QString &deviceType)
+{
+    for (const TDeviceType &type : DeviceTypes) {
+        if (!SameTextAscii(deviceType, type.Name))
+            continue;
+        // Computed wide; a negative count stays negative (no rows), and a
+        // hostile count is held to MaxChannelCount.
+        const qint64 channels = qint64(DeviceCount) * type.ChannelsPerDevice;
+        ChannelCount = static_cast<qint32>(
+            std::clamp<qint64>(channels, std::numeric_limits<qint32>::min(), MaxChannelCount));
+        if (type.ComplexCapable)
+            SupportsComplexMode = true;
+        return type.Model;
+    }
+    ChannelCount = UnknownModelChannels;
+    return UnknownModel;
+}
+
+QString TLoggerSettings::ModelNameOf(qint32 model)
+{
+    if (model < 0 || model >= qint32(ModelNames.size()))
+        return ModelNameOf(UnknownModel);
+    return QString::fromUtf16(ModelNames[static_cast<std::size_t>(model)]);
+}
