@@ -1,0 +1,410 @@
+#include "app/mainlogic.h"
+
+#include "app/userinterface.h"
+#include "platform/asciicase.h"
+#include "platform/winpath.h"
+#include "settings/dmmain.h"
+#include "settings/settingutil.h"
+
+#include <QScopedValueRollback>
+
+bool TMainLogic::PathWarningShown = false;
+
+namespace {
+
+// Raised by CloseAndEnd and absorbed by the outermost step: the sequence that
+// closed the main window goes no further.
+struct TSequenceEnd
+{
+};
+
+const QString MainCaption = QStringLiteral("Tavrin Voxenta   Ver. 1.8.0");
+
+constexpr qint32 T1Model = 12;
+constexpr qint32 UnknownModel = 1;
+constexpr qint32 NoLogger = 0;
+constexpr int T1DataChannelRow = 24;
+// The disk-size recommendation: 10 GiB per channel, in MiB.
+constexpr qint64 RecommendedMBPerChannel = 10 * 1024;
+
+const QString NotInstalledText =
+    QStringLiteral("The logger does not seem to be installed on this system.");
+const QString UnknownModelText = QStringLiteral("The logger model is unknown to this program.");
+const QString IntroText =
+    QStringLiteral("This utility will aid in the initial configuration of your "
+                   "Tavrin logger. Shall we continue?");
+const QString SeveralTypesText =
+    QStringLiteral("Is wizard is not optimized for multiple logger types.");
+const QString DiskSizeText =
+    QStringLiteral("We recommend a disk size of at least 10 Gigabytes per channel.");
+const QString RecordingsOnlyText = QStringLiteral("Is this disk used ONLY for recordings?");
+const QString SaveNewText = QStringLiteral("Save new settings?");
+const QString SaveChangesText = QStringLiteral("Save Changes?");
+const QString IncompleteSaveText =
+    QStringLiteral("The settings could not be completely saved to logger.ini.\nNot written: ");
+
+const QString FolderMissingHead = QStringLiteral(
+    "The recording path does not exist!\nPlease verify that the logger can record to the path:\n");
+const QString FolderMissingTail = QStringLiteral("\nExit the wizard?");
+
+const QString AutoMinFreeText =
+    QStringLiteral("Shall I set the minimum disk free to automatic mode?");
+const QString MinFreeLowText =
+    QStringLiteral("The minimum disk free space is below 10% of the disk "
+                   "size. Shall I set this to automatic mode?");
+const QString TenPercentText = QStringLiteral("Shall I set it to 10% of the disk size?");
+const QString CarefulText = QStringLiteral("Be careful not to run out of disk space.");
+
+const QString T1TypeText =
+    QStringLiteral("Is your T1 a PRI-ISDN T1? This type of T1 uses channel 24 for the data "
+                   "channel (d_channel).");
+const QString PotsText = QStringLiteral(
+    "Are these POTS Lines?\n\nPlain Old Telephone Service lines come directly from the TELCO and "
+    "carry 48VDC.\nIn these cases, detection of when a phone is in use, can be determined by the "
+    "voltage on the line.");
+const QString CallAnalysisText =
+    QStringLiteral("Do you want to attempt automatic decoding caller ID and DTMF (touch tones)?");
+
+TButton YesOrNo(bool yes)
+{
+    return yes ? TButton::Yes : TButton::No;
+}
+
+// Walks every row in table order, each in edit state, changed and posted,
+// and returns to the first row. The callback gets the row's number from 1.
+void ForEveryRow(TLineTable &lines, const std::function<void(int row)> &change)
+{
+    int row = 0;
+    lines.First();
+    while (!lines.Eof()) {
+        ++row;
+        lines.Edit();
+        change(row);
+        lines.Post();
+        lines.Next();
+    }
+    lines.First();
+}
+
+bool ModeDiffersFrom(const TLineTable &lines, const QString &mode)
+{
+    return !Platform::EqualsIgnoringAsciiCase(lines.AsString(TLineField::Mode), mode);
+}
+
+// "total > 0.8 x figure", exactly, in whole numbers.
+bool AboveEightyPercent(qint64 total, qint64 figure)
+{
+    return 5 * total > 4 * figure;
+}
+
+} // namespace
+
+TMainLogic::TMainLogic(TUserInterface &ui, TLineTable &lines)
+    : IniFileName(GetLoggerIniPath()), m_ui(ui), m_lines(lines)
+{
+}
+
+TMainLogic::~TMainLogic() = default;
+
+void TMainLogic::RunStep(const std::function<void()> &step)
+{
+    if (m_closed || m_saving)
+        return;
+    ++m_depth;
+    try {
+        step();
+    } catch (const TSequenceEnd &) {
+        --m_depth;
+        if (m_depth > 0)
+            throw;
+        return;
+    } catch (...) {
+        --m_depth;
+        throw;
+    }
+    --m_depth;
+}
+
+void TMainLogic::CloseAndEnd()
+{
+    m_closed = true;
+    m_ui.CloseMainWindow();
+    throw TSequenceEnd();
+}
+
+bool TMainLogic::Save()
+{
+    TSaveResult result;
+    {
+        const QScopedValueRollback<bool> saving(m_saving, true);
+        result = Settings->SaveSettings();
+    }
+    if (result.Complete())
+        return true;
+    m_ui.ShowNotice(IncompleteSaveText + result.FailedUnits.join(QStringLiteral(", ")),
+                    TDialogType::Error);
+    return false;
+}
+
+void TMainLogic::WMStartup()
+{
+    RunStep([this] {
+        m_ui.SetMainCaption(MainCaption);
+        Settings = std::make_unique<TLoggerSettings>(m_lines, IniFileName);
+        m_ui.ProcessPendingEvents();
+        Settings->LoadSettings();
+        if (Settings->LoggerModel == NoLogger) {
+            m_ui.ShowNotice(NotInstalledText, TDialogType::Error);
+            CloseAndEnd();
+        }
+        ShowSettings();
+        if (m_ui.HasCommandLineSwitch(QStringLiteral("auto")))
+            RunWizard();
+    });
+}
+
+void TMainLogic::ShowSettings()
+{
+    RunStep([this] {
+        if (!HasSettings())
+            return;
+        m_ui.ShowMainFields(Settings->AppVersion, Settings->ModelName, Settings->LocalPath);
+        CheckRecordingFolder();
+    });
+}
+
+void TMainLogic::CheckRecordingFolder()
+{
+    if (Platform::FolderExists(Settings->LocalPath) || PathWarningShown)
+        return;
+    PathWarningShown = true;
+    const TButton answer =
+        m_ui.AskQuestion(FolderMissingHead + Settings->LocalPath + FolderMissingTail,
+                         TDialogType::Error, TButton::Yes | TButton::No, TButton::Yes);
+    if (answer == TButton::Yes)
+        CloseAndEnd();
+}
+
+int TMainLogic::SizeLineSettingsWindow() const
+{
+    const qint32 channels = HasSettings() ? Settings->ChannelCount : 0;
+    int height = 0;
+    if (channels < 16)
+        height = 325;
+    if (channels > 15)
+        height = 465;
+    if (channels > 23 && m_ui.ScreenHeight() > 700)
+        height = 600;
+    return height;
+}
+
+void TMainLogic::BtnRunWizardClick()
+{
+    RunWizard();
+}
+
+void TMainLogic::BtnRenameLinesClick()
+{
+    RunStep([this] {
+        Modified = true;
+        m_ui.ShowLineSettingsModal(SizeLineSettingsWindow());
+    });
+}
+
+void TMainLogic::BtnSaveChangesClick()
+{
+    RunStep([this] {
+        if (HasSettings() && Save())
+            Modified = false;
+    });
+}
+
+void TMainLogic::BtnExitClick()
+{
+    RunStep([this] {
+        if (Modified && HasSettings()) {
+            const TButton answer = m_ui.AskQuestion(SaveChangesText, TDialogType::Confirmation,
+                                                    TButton::Yes | TButton::No, TButton::Yes);
+            // An incomplete save keeps the window open, so the changes can
+            // be saved again or given up by a second Exit.
+            if (answer == TButton::Yes && !Save())
+                return;
+        }
+        CloseAndEnd();
+    });
+}
+
+void TMainLogic::RunWizard()
+{
+    RunStep([this] {
+        if (!HasSettings())
+            return;
+        TLoggerSettings &s = *Settings;
+        Modified = true;
+
+        if (s.LoggerModel == UnknownModel) {
+            if (!m_ui.HasCommandLineSwitch(QStringLiteral("auto")))
+                m_ui.ShowNotice(UnknownModelText, TDialogType::Error);
+            CloseAndEnd();
+        }
+
+        s.LoadSettings();
+        ShowSettings();
+
+        if (m_ui.HasCommandLineSwitch(QStringLiteral("ShowIntro")) &&
+            m_ui.AskQuestion(IntroText, TDialogType::Information, TButton::Yes | TButton::No,
+                             TButton::Yes) == TButton::No)
+            CloseAndEnd();
+
+        m_ui.ProcessPendingEvents();
+
+        if (s.DeviceTypeCount > 1)
+            m_ui.ShowNotice(SeveralTypesText, TDialogType::Warning);
+
+        const qint32 freeMB = GetDiskFreeMB(s.LocalPath);
+        if (freeMB < 0 || GetDiskSizeMB(s.LocalPath) < 0)
+            DiskInfoUnavailable = true;
+
+        if (!DiskInfoUnavailable &&
+            GetDiskSizeMB(s.LocalPath) < RecommendedMBPerChannel * s.ChannelCount)
+            m_ui.ShowNotice(DiskSizeText, TDialogType::Warning);
+
+        AskT1Type();
+        if (!DiskInfoUnavailable)
+            AskMinDiskFree();
+        AskPotsLines();
+        AskCallAnalysis();
+
+        if (!DiskInfoUnavailable) {
+            const qint64 total = s.TotalMaxMegabytes;
+            if (AboveEightyPercent(total, GetDiskFreeMB(s.LocalPath))) {
+                bool over = false;
+                if (m_ui.AskQuestion(RecordingsOnlyText, TDialogType::Information,
+                                     TButton::Yes | TButton::No, TButton::Yes) == TButton::Yes) {
+                    s.DiskOnlyForRecordings = true;
+                    over = AboveEightyPercent(total, GetDiskSizeMB(s.LocalPath));
+                } else {
+                    s.DiskOnlyForRecordings = false;
+                    over = AboveEightyPercent(total, GetDiskFreeMB(s.LocalPath));
+                }
+                if (over)
+                    s.BudgetMaxMegabytes();
+            }
+        }
+
+        const int height = SizeLineSettingsWindow();
+        if (s.LoggerModel != T1Model)
+            m_ui.ShowLineSettingsModal(height);
+
+        if (m_ui.HasCommandLineSwitch(QStringLiteral("auto"))) {
+            if (m_ui.AskQuestion(SaveNewText, TDialogType::Confirmation, TButton::Yes | TButton::No,
+                                 TButton::Yes) == TButton::Yes &&
+                !Save())
+                ExitCode = 1;
+            CloseAndEnd();
+        }
+    });
+}
+
+void TMainLogic::AskMinDiskFree()
+{
+    RunStep([this] {
+        if (!HasSettings())
+            return;
+        TLoggerSettings &s = *Settings;
+        s.SimplePurgeMode = true;
+        if (s.UseRelativeMinFreeSpace)
+            return;
+        const TButtons yesNo = TButton::Yes | TButton::No;
+        if (m_ui.AskQuestion(AutoMinFreeText, TDialogType::Confirmation, yesNo, TButton::Yes) ==
+            TButton::Yes) {
+            s.UseRelativeMinFreeSpace = true;
+            return;
+        }
+        // Below a tenth of the disk, exactly: 10 x m < size.
+        if (10 * qint64(s.MinDiskFreeSpace) >= GetDiskSizeMB(s.LocalPath))
+            return;
+        if (m_ui.AskQuestion(MinFreeLowText, TDialogType::Confirmation, yesNo, TButton::Yes) ==
+            TButton::Yes) {
+            s.UseRelativeMinFreeSpace = true;
+        } else if (m_ui.AskQuestion(TenPercentText, TDialogType::Confirmation, yesNo,
+                                    TButton::Yes) == TButton::Yes) {
+            s.MinDiskFreeSpace = GetDiskSizeMB(s.LocalPath) / 10;
+        } else {
+            m_ui.ShowNotice(CarefulText, TDialogType::Warning);
+        }
+    });
+}
+
+void TMainLogic::AskT1Type()
+{
+    RunStep([this] {
+        if (!HasSettings() || Settings->LoggerModel != T1Model)
+            return;
+        TLoggerSettings &s = *Settings;
+        const bool pri =
+            m_ui.AskQuestion(T1TypeText, TDialogType::Confirmation, TButton::Yes | TButton::No,
+                             YesOrNo(s.IsdnPri == 1)) == TButton::Yes;
+        s.CallAnalysis = !pri;
+        s.IsdnPri = pri ? 1 : 0;
+        const QString disable = QStringLiteral("disable");
+        const QString vox = QStringLiteral("vox");
+        ForEveryRow(m_lines, [&](int row) {
+            if (ModeDiffersFrom(m_lines, disable))
+                m_lines.SetString(TLineField::Mode, vox);
+            m_lines.SetInteger(TLineField::Timeout, 0);
+            m_lines.SetBoolean(TLineField::EnableCallAnalysis, s.CallAnalysis);
+            if (row == T1DataChannelRow)
+                m_lines.SetString(TLineField::Mode, s.IsdnPri == 1 ? disable : vox);
+        });
+    });
+}
+
+void TMainLogic::AskPotsLines()
+{
+    RunStep([this] {
+        if (!HasSettings() || Settings->LoggerModel == T1Model)
+            return;
+        TLoggerSettings &s = *Settings;
+        const TButton answer = m_ui.AskQuestion(PotsText, TDialogType::Confirmation,
+                                                TButton::Yes | TButton::No | TButton::Cancel,
+                                                YesOrNo(s.NumberFieldOnInCalled));
+        if (answer == TButton::Cancel)
+            CloseAndEnd();
+        s.PotsLines = answer == TButton::Yes;
+        const bool complex = s.SupportsComplexMode && s.PotsLines;
+        const QString disable = QStringLiteral("Disable");
+        ForEveryRow(m_lines, [&](int) {
+            m_lines.SetBoolean(TLineField::PotsLine, s.PotsLines);
+            if (!ModeDiffersFrom(m_lines, disable))
+                return;
+            if (complex) {
+                m_lines.SetString(TLineField::Mode, QStringLiteral("Complex"));
+                m_lines.SetInteger(TLineField::Timeout, 4);
+                m_lines.SetInteger(TLineField::TriggerLevel, -15);
+            } else {
+                m_lines.SetString(TLineField::Mode, QStringLiteral("VOX"));
+                m_lines.SetInteger(TLineField::Timeout, 20);
+            }
+        });
+    });
+}
+
+void TMainLogic::AskCallAnalysis()
+{
+    RunStep([this] {
+        if (!HasSettings())
+            return;
+        TLoggerSettings &s = *Settings;
+        if (s.LoggerModel == T1Model && s.IsdnPri == 1) {
+            s.CallAnalysis = true;
+            return;
+        }
+        s.CallAnalysis =
+            m_ui.AskQuestion(CallAnalysisText, TDialogType::Confirmation,
+                             TButton::Yes | TButton::No, YesOrNo(s.CallAnalysis)) == TButton::Yes;
+        ForEveryRow(m_lines, [&](int) {
+            m_lines.SetBoolean(TLineField::EnableCallAnalysis, s.CallAnalysis);
+        });
+    });
+}

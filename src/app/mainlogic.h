@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class TUserInterface;
@@ -41,6 +42,8 @@ public:
     // 0, or 1 after an unattended run whose save was incomplete.
     int ExitCode = 0;
     bool Closed() const { return m_closed; }
+    // True while SaveSettings runs (its retry pauses let the window repaint).
+    bool Saving() const { return m_saving; }
 
     // Where Settings reads logger.ini; GetLoggerIniPath() unless a test says otherwise.
     QString IniFileName;
@@ -48,7 +51,19 @@ public:
     static bool PathWarningShown; // process-wide, set the first time the folder warning shows
 
 private:
+    // Runs one step of a sequence. The outermost step absorbs the end of the
+    // sequence that CloseMainWindow raises; nothing runs once closed.
+    void RunStep(const std::function<void()> &step);
+    // Closes the main window and ends the running sequence.
+    [[noreturn]] void CloseAndEnd();
+    // Saves; an incomplete save is reported and returns false.
+    bool Save();
+    void CheckRecordingFolder();
+    bool HasSettings() const { return Settings != nullptr; }
+
     TUserInterface &m_ui;
     TLineTable &m_lines;
     bool m_closed = false;
+    bool m_saving = false;
+    int m_depth = 0;
 };

@@ -1,26 +1,6 @@
 #include "app/userinterface.h"
 
-namespace {
-
-// Upper case for the letters A to Z only; every other character is kept.
-QChar FoldAsciiLetter(QChar c)
-{
-    const char16_t u = c.unicode();
-    return (u >= u'a' && u <= u'z') ? QChar(char16_t(u - u'a' + u'A')) : c;
-}
-
-bool SameTextAscii(QStringView a, QStringView b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (qsizetype i = 0; i < a.size(); ++i) {
-        if (FoldAsciiLetter(a[i]) != FoldAsciiLetter(b[i]))
-            return false;
-    }
-    return true;
-}
-
-} // namespace
+#include "platform/asciicase.h"
 
 QString DialogTitle(TDialogType type)
 {
@@ -52,7 +32,8 @@ bool HasSwitch(const QStringList &arguments, const QString &name)
         if (argument.size() < 2)
             continue;
         const QChar lead = argument.front();
-        if ((lead == u'/' || lead == u'-') && SameTextAscii(QStringView(argument).mid(1), name))
+        if ((lead == u'/' || lead == u'-') &&
+            Platform::EqualsIgnoringAsciiCase(QStringView(argument).mid(1), name))
             return true;
     }
     return false;
