@@ -1,0 +1,281 @@
+#include "app/consoleui.h"
+
+#include "app/mainlogic.h"
+#include "platform/apperror.h"
+#include "settings/dmmain.h"
+
+#include <QCoreApplication>
+#include <QFile>
+
+#include <array>
+#include <exception>
+
+#include <unistd.h>
+
+namespace {
+
+const QString BoldOn = QStringLiteral("\x1b[1m");
+const QString BoldOff = QStringLiteral("\x1b[0m");
+
+struct TButtonName
+{
+    TButton Button;
+    const char *Name;  // as shown
+    const char *Short; // the accepted abbreviation
+};
+
+// The order in which every question lists its buttons.
+constexpr std::array<TButtonName, 4> ButtonOrder = {{
+    {TButton::Yes, "Yes", "y"},
+    {TButton::No, "No", "n"},
+    {TButton::Ok, "OK", "o"},
+    {TButton::Cancel, "Cancel", "c"},
+}};
+
+QString JoinAlternatives(const QStringList &names)
+{
+    if (names.size() < 2)
+        return names.join(QString());
+    return names.mid(0, names.size() - 1).join(QStringLiteral(", ")) + QStringLiteral(" or ") +
+           names.last();
+}
+
+} // namespace
+
+QString FoldCase(const QString &text)
+{
+    QString folded = text;
+    for (QChar &c : folded) {
+        if (c >= u'A' && c <= u'Z')
+            c = QChar(c.unicode() + (u'a' - u'A'));
+    }
+    return folded;
+}
+
+TConsoleIo::TConsoleIo(QTextStream &in, QTextStream &out, bool echoInput, bool styled)
+    : m_in(in), m_out(out), m_echoInput(echoInput), m_styled(styled)
+{
+}
+
+void TConsoleIo::Print(const QString &text)
+{
+    for (const QString &line : text.split(u'\n'))
+        m_out << line << '\n';
+    m_out.flush();
+}
+
+void TConsoleIo::PrintBold(const QString &text)
+{
+    if (!m_styled) {
+        Print(text);
+        return;
+    }
+    for (const QString &line : text.split(u'\n'))
+        m_out << BoldOn << line << BoldOff << '\n';
+    m_out.flush();
+}
+
+bool TConsoleIo::ReadLine(const QString &prompt, QString &line)
+{
+    m_out << prompt;
+    m_out.flush();
+    if (!m_ended && m_in.readLineInto(&line)) {
+        if (m_echoInput)
+            m_out << line;
+        m_out << '\n';
+        m_out.flush();
+        return true;
+    }
+    // The prompt's line still wants its end.
+    m_ended = true;
+    line.clear();
+    m_out << '\n';
+    m_out.flush();
+    return false;
+}
+
+TConsoleUi::TConsoleUi(TConsoleIo &io, TLineTable &lines, const QStringList &arguments)
+    : m_io(io), m_arguments(arguments), m_lineSettings(io, lines)
+{
+}
+
+void TConsoleUi::SetSettingsSource(std::function<const TLoggerSettings *()> source)
+{
+    m_lineSettings.SetSettingsSource(std::move(source));
+}
+
+TButton TConsoleUi::AskQuestion(const QString &text, TDialogType type, TButtons buttons,
+                                TButton defaultButton)
+{
+    m_io.Print();
+    m_io.PrintBold(DialogTitle(type));
+    m_io.Print(text);
+
+    QStringList shown;
+    QStringList names;
+    for (const TButtonName &b : ButtonOrder) {
+        if (!buttons.testFlag(b.Button))
+            continue;
+        const QString name = QString::fromLatin1(b.Name);
+        names << name;
+        shown << (b.Button == defaultButton ? QLatin1Char('[') + name + QLatin1Char(']') : name);
+    }
+    const QString prompt = shown.join(u'/') + QStringLiteral("? ");
+    const bool hasDefault = defaultButton != TButton::None && buttons.testFlag(defaultButton);
+
+    QString line;
+    while (m_io.ReadLine(prompt, line)) {
+        const QString answer = FoldCase(line.trimmed());
+        if (answer.isEmpty() && hasDefault)
+            return defaultButton;
+        for (const TButtonName &b : ButtonOrder) {
+            if (buttons.testFlag(b.Button) &&
+                (answer == QLatin1String(b.Short) || answer == FoldCase(QLatin1String(b.Name))))
+                return b.Button;
+        }
+        m_io.Print(QStringLiteral("Please answer ") + JoinAlternatives(names) +
+                   QStringLiteral(" (or the first letter)."));
+    }
+    // The end of input closes the box.
+    return TButton::Cancel;
+}
+
+void TConsoleUi::ShowNotice(const QString &text, TDialogType type)
+{
+    m_io.Print();
+    m_io.PrintBold(DialogTitle(type));
+    m_io.Print(text);
+    QString line;
+    m_io.ReadLine(QStringLiteral("[OK]? "), line);
+}
+
+void TConsoleUi::CloseMainWindow()
+{
+    m_closed = true;
+}
+
+void TConsoleUi::ShowLineSettingsModal(int /*height*/)
+{
+    m_lineSettings.Show();
+}
+
+int TConsoleUi::ScreenHeight()
+{
+    // A terminal has no screen in pixels; only window sizes depend on it.
+    return 0;
+}
+
+void TConsoleUi::ProcessPendingEvents()
+{
+    if (QCoreApplication::instance() != nullptr)
+        QCoreApplication::processEvents();
+}
+
+bool TConsoleUi::HasCommandLineSwitch(const QString &name)
+{
+    return HasSwitch(m_arguments, name);
+}
+
+void TConsoleUi::SetMainCaption(const QString &caption)
+{
+    m_caption = caption;
+}
+
+void TConsoleUi::ShowMainFields(const QString &appVersion, const QString &modelName,
+                                const QString &recordingPath)
+{
+    m_appVersion = appVersion;
+    m_modelName = modelName;
+    m_recordingPath = recordingPath;
+}
+
+void TConsoleUi::PrintMainWindow()
+{
+    m_io.Print();
+    m_io.PrintBold(m_caption);
+    m_io.Print(QStringLiteral("  Application Version: ") + m_appVersion);
+    m_io.Print(QStringLiteral("  Logger Model:        ") + m_modelName);
+    m_io.Print(QStringLiteral("  Recording Path:      ") + m_recordingPath);
+    m_io.Print(QStringLiteral("Commands: wizard (w), lines (l), save (s), exit (x), help"));
+}
+
+void TConsoleUi::PrintMainHelp()
+{
+    m_io.Print(
+        QStringLiteral("  wizard, w  Run Wizard: reload logger.ini and ask the set-up questions\n"
+                       "  lines, l   Rename Lines: open the line settings\n"
+                       "  save, s    Save Changes: write the settings to logger.ini\n"
+                       "  exit, x    Exit (asks \"Save Changes?\" after changes)\n"
+                       "  help       this list\n"
+                       "The end of input closes the window without saving."));
+}
+
+void TConsoleUi::Dispatch(const std::function<void()> &handler)
+{
+    QString message;
+    try {
+        handler();
+        return;
+    } catch (const EAppError &error) {
+        message = error.Message();
+    } catch (const std::exception &error) {
+        message = QString::fromLocal8Bit(error.what());
+    } catch (...) {
+        message.clear();
+    }
+    ShowNotice(message, TDialogType::Error);
+}
+
+int TConsoleUi::RunMainWindow(TMainLogic &logic)
+{
+    const auto closed = [&] { return m_closed || logic.Closed(); };
+    Dispatch([&] { logic.WMStartup(); });
+    bool showWindow = true;
+    while (!closed()) {
+        if (showWindow)
+            PrintMainWindow();
+        showWindow = false;
+        QString line;
+        if (!m_io.ReadLine(QStringLiteral("Main> "), line))
+            break; // the close box: nothing asked, nothing saved
+        const QString command = FoldCase(line.trimmed());
+        if (command.isEmpty())
+            continue;
+        if (command == u"wizard" || command == u"w") {
+            Dispatch([&] { logic.BtnRunWizardClick(); });
+            showWindow = true;
+        } else if (command == u"lines" || command == u"l") {
+            Dispatch([&] { logic.BtnRenameLinesClick(); });
+            showWindow = true;
+        } else if (command == u"save" || command == u"s") {
+            Dispatch([&] { logic.BtnSaveChangesClick(); });
+        } else if (command == u"exit" || command == u"x") {
+            Dispatch([&] { logic.BtnExitClick(); });
+        } else if (command == u"help") {
+            PrintMainHelp();
+        } else {
+            m_io.Print(QStringLiteral("Unknown command \"") + line.trimmed() +
+                       QStringLiteral("\"; type help for the list of commands."));
+        }
+    }
+    return logic.ExitCode;
+}
+
+int RunConsole(const QStringList &arguments)
+{
+    if (DtmMain == nullptr)
+        DtmMain = new TDtmMain(QCoreApplication::instance()); // lives until the program ends
+
+    QFile input;
+    QFile output;
+    if (!input.open(stdin, QIODevice::ReadOnly) || !output.open(stdout, QIODevice::WriteOnly))
+        return 1;
+    QTextStream in(&input);
+    QTextStream out(&output);
+    TConsoleIo io(in, out, isatty(STDIN_FILENO) == 0, isatty(STDOUT_FILENO) != 0);
+
+    TConsoleUi ui(io, DtmMain->MTblLines, arguments);
+    TMainLogic logic(ui, DtmMain->MTblLines);
+    ui.SetSettingsSource([&logic] { return logic.Settings.get(); });
+    return ui.RunMainWindow(logic);
+}

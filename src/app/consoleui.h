@@ -1,0 +1,94 @@
+#pragma once
+
+#include "app/consolelines.h"
+#include "app/userinterface.h"
+
+#include <QString>
+#include <QStringList>
+#include <QTextStream>
+
+#include <functional>
+
+class TLineTable;
+class TLoggerSettings;
+class TMainLogic;
+
+// Line-oriented terminal input and output. Every read first flushes what was
+// printed; the end of input is final. Input read from a file or a pipe is
+// echoed after its prompt so that the output reads like a session.
+class TConsoleIo
+{
+public:
+    TConsoleIo(QTextStream &in, QTextStream &out, bool echoInput, bool styled);
+
+    // Prints text as lines: each "\n" starts a new line.
+    void Print(const QString &text = QString());
+    // The same, bold when the output is a terminal.
+    void PrintBold(const QString &text);
+    // Prints the prompt and reads one line; false at the end of input.
+    bool ReadLine(const QString &prompt, QString &line);
+    bool AtEnd() const { return m_ended; }
+
+private:
+    QTextStream &m_in;
+    QTextStream &m_out;
+    bool m_echoInput;
+    bool m_styled;
+    bool m_ended = false;
+};
+
+// Letters A-Z to lower case, nothing else: commands and answers are compared
+// with this folding.
+QString FoldCase(const QString &text);
+
+// The user-interface operations over a plain terminal: questions and notices
+// as prompts, the main window as a command loop, the line settings window as
+// a printed grid with its own commands.
+class TConsoleUi : public TUserInterface
+{
+public:
+    TConsoleUi(TConsoleIo &io, TLineTable &lines, const QStringList &arguments);
+
+    // Where the line settings window finds the loaded settings.
+    void SetSettingsSource(std::function<const TLoggerSettings *()> source);
+
+    TButton AskQuestion(const QString &text, TDialogType type, TButtons buttons,
+                        TButton defaultButton) override;
+    void ShowNotice(const QString &text, TDialogType type) override;
+    void CloseMainWindow() override;
+    void ShowLineSettingsModal(int height) override;
+    int ScreenHeight() override;
+    void ProcessPendingEvents() override;
+    bool HasCommandLineSwitch(const QString &name) override;
+    void SetMainCaption(const QString &caption) override;
+    void ShowMainFields(const QString &appVersion, const QString &modelName,
+                        const QString &recordingPath) override;
+
+    // Start-up, then the main window's commands until the window is closed
+    // or the input ends (the close box). Returns the program's exit status.
+    int RunMainWindow(TMainLogic &logic);
+
+    TConsoleLineSettings &LineSettings() { return m_lineSettings; }
+
+private:
+    void PrintMainWindow();
+    void PrintMainHelp();
+    // Runs a handler as the event loop would: an error it raises is shown
+    // in an error box and the window goes on.
+    void Dispatch(const std::function<void()> &handler);
+
+    TConsoleIo &m_io;
+    QStringList m_arguments;
+    TConsoleLineSettings m_lineSettings;
+    QString m_caption = QStringLiteral("Tavrin Voxenta");
+    QString m_appVersion;
+    QString m_modelName;
+    QString m_recordingPath;
+    bool m_closed = false;
+};
+
+// The terminal front-end on standard input and output: creates DtmMain when
+// it does not exist yet, runs start-up and the main window, returns the exit
+// status. arguments are the command-line arguments (switches "auto",
+// "ShowIntro"). Needs a QCoreApplication, no display.
+int RunConsole(const QStringList &arguments);
