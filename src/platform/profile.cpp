@@ -1,0 +1,901 @@
+#include "profile.h"
+
+#include "apperror.h"
+#include "asciicase.h"
+#include "fileops.h"
+#include "linktarget.h"
+#include "winpath.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cerrno>
+#include <cstring>
+#include <limits>
+#include <tuple>
+#include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace Platform {
+
+namespace {
+
+constexpr qsizetype MaxValueLength = 2047;
+
+bool IsBlank(char16_t c)
+{
+    return c == u' ' || c == u'\t';
+}
+
+QStringView TrimBlanks(QStringView text)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && IsBlank(text[begin].unicode()))
+        ++begin;
+    while (end > begin && IsBlank(text[end - 1].unicode()))
+        --end;
+    return text.mid(begin, end - begin);
+}
+
+// The value as a read returns it: blanks around it removed, then one pair of
+// matching quotes around the whole of it, then cut to the longest value a
+// read can return (never in the middle of a surrogate pair).
+QString ReadableValue(QStringView raw)
+{
+    QStringView value = TrimBlanks(raw);
+    if (value.size() >= 2 && (value.front() == u'"' || value.front() == u'\'') &&
+        value.back() == value.front())
+        value = value.mid(1, value.size() - 2);
+    if (value.size() > MaxValueLength) {
+        qsizetype length = MaxValueLength;
+        if (value[length - 1].isHighSurrogate())
+            --length;
+        value = value.left(length);
+    }
+    return value.toString();
+}
+
+// Windows-1252: bytes 0x80 to 0x9F. The five bytes the code page leaves
+// undefined map to the control characters of the same number, so that they
+// survive a round trip.
+constexpr std::array<char16_t, 32> Cp1252High = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+char16_t DecodeCp1252(uchar byte)
+{
+    return byte >= 0x80 && byte < 0xA0 ? Cp1252High[byte - 0x80] : char16_t(byte);
+}
+
+QByteArray EncodeCp1252(QStringView text)
+{
+    QByteArray bytes;
+    bytes.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) {
+            bytes.append(char(c));
+            continue;
+        }
+        const auto *const found = std::find(Cp1252High.begin(), Cp1252High.end(), c);
+        if (found != Cp1252High.end()) {
+            bytes.append(char(0x80 + (found - Cp1252High.begin())));
+            continue;
+        }
+        // Not in the code page: one question mark per character.
+        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+            ++i;
+        bytes.append('?');
+    }
+    return bytes;
+}
+
+bool IsValidUtf8(const char *data, qsizetype size)
+{
+    qsizetype i = 0;
+    while (i < size) {
+        const auto lead = uchar(data[i]);
+        if (lead < 0x80) {
+            ++i;
+            continue;
+        }
+        int length = 0;
+        char32_t code = 0;
+        char32_t smallest = 0;
+        if ((lead & 0xE0) == 0xC0) {
+            length = 2;
+            code = lead & 0x1F;
+            smallest = 0x80;
+        } else if ((lead & 0xF0) == 0xE0) {
+            length = 3;
+            code = lead & 0x0F;
+            smallest = 0x800;
+        } else if ((lead & 0xF8) == 0xF0) {
+            length = 4;
+            code = lead & 0x07;
+            smallest = 0x10000;
+        } else {
+            return false;
+        }
+        if (size - i < length)
+            return false;
+        for (int k = 1; k < length; ++k) {
+            const auto next = uchar(data[i + k]);
+            if ((next & 0xC0) != 0x80)
+                return false;
+            code = (code << 6) | (next & 0x3F);
+        }
+        if (code < smallest || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+            return false;
+        i += length;
+    }
+    return true;
+}
+
+constexpr quint64 FnvOffset = 14695981039346656037ULL;
+constexpr quint64 FnvPrime = 1099511628211ULL;
+
+quint64 HashFolded(quint64 hash, char16_t c)
+{
+    return (hash ^ FoldAsciiUpper(c)) * FnvPrime;
+}
+
+quint64 SectionSeed()
+{
+    return FnvOffset;
+}
+
+quint64 KeySeed(qsizetype section)
+{
+    return HashFolded(FnvOffset ^ (quint64(section) * 0x9E3779B97F4A7C15ULL), u'=');
+}
+
+quint64 HashText(quint64 seed, QStringView text)
+{
+    for (const QChar c : text)
+        seed = HashFolded(seed, c.unicode());
+    return seed;
+}
+
+// Open addressing from a name's hash to the index of the first line that
+// carries the name. Slots hold 32 bits of the hash and a 32-bit index; equal
+// hashes are confirmed by the caller, so collisions cost time, never answers.
+class TNameIndex
+{
+public:
+    static constexpr quint32 Empty = std::numeric_limits<quint32>::max();
+
+    // The index of the first entry with this hash for which matches() holds.
+    template <typename TMatches> qsizetype Find(quint64 hash, TMatches matches) const
+    {
+        if (m_slots.empty())
+            return -1;
+        const quint32 tag = Tag(hash);
+        for (size_t slot = Home(hash);; slot = (slot + 1) & (m_slots.size() - 1)) {
+            const TSlot &entry = m_slots[slot];
+            if (entry.index == Empty)
+                return -1;
+            if (entry.tag == tag && matches(qsizetype(entry.index)))
+                return qsizetype(entry.index);
+        }
+    }
+
+    // False when the index is full (four thousand million names).
+    bool Insert(quint64 hash, qsizetype index)
+    {
+        if (index >= qsizetype(Empty))
+            return false;
+        if ((m_count + 1) * 10 > m_slots.size() * 7)
+            Grow();
+        Place(TSlot{Tag(hash), quint32(index)});
+        ++m_count;
+        return true;
+    }
+
+private:
+    struct TSlot
+    {
+        quint32 tag = 0;
+        quint32 index = Empty;
+    };
+
+    static quint32 Tag(quint64 hash) { return quint32(hash >> 32) ^ quint32(hash); }
+
+    size_t Home(quint64 hash) const
+    {
+        return size_t(quint64(Tag(hash)) * 0x9E3779B97F4A7C15ULL >> m_shift);
+    }
+
+    void Place(TSlot entry)
+    {
+        size_t slot = size_t(quint64(entry.tag) * 0x9E3779B97F4A7C15ULL >> m_shift);
+        while (m_slots[slot].index != Empty)
+            slot = (slot + 1) & (m_slots.size() - 1);
+        m_slots[slot] = entry;
+    }
+
+    void Grow()
+    {
+        std::vector<TSlot> old = std::move(m_slots);
+        const size_t capacity = old.empty() ? 16 : old.size() * 2;
+        m_slots.assign(capacity, TSlot{});
+        m_shift = 64 - std::countr_zero(capacity);
+        for (const TSlot &entry : old) {
+            if (entry.index != Empty)
+                Place(entry);
+        }
+    }
+
+    std::vector<TSlot> m_slots;
+    size_t m_count = 0;
+    int m_shift = 64;
+};
+
+} // namespace
+
+std::optional<qint32> ParseProfileInteger(QStringView text)
+{
+    qsizetype i = 0;
+    bool negative = false;
+    if (i < text.size() && (text[i] == u'+' || text[i] == u'-')) {
+        negative = text[i] == u'-';
+        ++i;
+    }
+    int base = 10;
+    if (i + 1 < text.size() && text[i] == u'0' && (text[i + 1] == u'x' || text[i + 1] == u'X')) {
+        base = 16;
+        i += 2;
+    } else if (i < text.size() && text[i] == u'$') {
+        base = 16;
+        ++i;
+    }
+    if (i == text.size())
+        return std::nullopt;
+    // The number must fit a signed 32-bit value as written: 0xFFFFFFFF is
+    // 4294967295 and therefore no number, not -1. A value that does not fit
+    // reads as the caller's default, like any other text that is no number.
+    constexpr qint64 Limit = qint64(std::numeric_limits<qint32>::max()) + 1;
+    qint64 magnitude = 0;
+    for (; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        int digit = -1;
+        if (c >= u'0' && c <= u'9')
+            digit = c - u'0';
+        else if (base == 16 && FoldAsciiUpper(c) >= u'A' && FoldAsciiUpper(c) <= u'F')
+            digit = FoldAsciiUpper(c) - u'A' + 10;
+        if (digit < 0)
+            return std::nullopt;
+        magnitude = std::min(magnitude * base + digit, Limit + 1);
+    }
+    if (magnitude > Limit || (!negative && magnitude == Limit))
+        return std::nullopt;
+    return qint32(negative ? -magnitude : magnitude);
+}
+
+// The document keeps the file's bytes untouched and records where its
+// sections and keys are; writes are kept beside them and spliced in only by
+// ToBytes, so every line nobody wrote is given back byte for byte.
+//
+// Lines are told apart by these rules: a line whose first non-blank
+// character is "[" and which holds a "]" further on is a section header (the
+// name is what lies between, text after the "]" is ignored); a "[" line
+// without "]" is no header and no key, and the keys below it stay in the
+// section before it. A line starting with ";" is a comment. Any other line
+// with an "=" after a non-empty name is a key; every other line is ignored.
+// Line breaks are CR LF, LF or a lone CR. Keys before the first header and
+// every line of a repeated section are not reachable, since a read takes the
+// first section of a name and a section always has a name.
+struct TProfileDocument::TImpl
+{
+    struct TSection
+    {
+        qsizetype nameBegin = 0; // byte offset, or -1 - n for the n-th added section
+        qsizetype insertAt = 0;  // where added keys go: after its last key line
+        qint32 nameBytes = 0;
+    };
+    struct TKey
+    {
+        qsizetype nameBegin = 0; // byte offset, or -1 - n for the n-th added key
+        qsizetype contentEnd = 0;
+        qint32 section = 0;
+        qint32 equalsOffset = 0; // from nameBegin
+    };
+    struct TAddedKey
+    {
+        QString name;
+        QString value;
+    };
+
+    QByteArray source;
+    TTextEncoding encoding = TTextEncoding::Utf8;
+    qsizetype contentStart = 0; // after the byte-order mark
+    qsizetype scanEnd = 0;      // end of the whole code units
+    int unitBytes = 1;
+    QString lineEnding = QStringLiteral("\r\n");
+
+    std::vector<TSection> sections;
+    std::vector<TKey> keys;
+    TNameIndex sectionIndex;
+    TNameIndex keyIndex;
+
+    QStringList addedSections;
+    std::vector<TAddedKey> addedKeys;
+    QHash<qsizetype, std::vector<qsizetype>> keysAddedToSection; // section -> added keys
+    QHash<qsizetype, QString> replacedValues;                    // key -> written value
+
+    char16_t UnitAt(qsizetype offset) const
+    {
+        const auto *bytes = reinterpret_cast<const uchar *>(source.constData()) + offset;
+        switch (encoding) {
+        case TTextEncoding::Utf16LE:
+            return char16_t(bytes[0] | (bytes[1] << 8));
+        case TTextEncoding::Utf16BE:
+            return char16_t((bytes[0] << 8) | bytes[1]);
+        case TTextEncoding::Windows1252:
+            return DecodeCp1252(bytes[0]);
+        case TTextEncoding::Utf8:
+            break;
+        }
+        return bytes[0];
+    }
+
+    bool IsAsciiRange(qsizetype begin, qsizetype end) const
+    {
+        const char *data = source.constData();
+        return std::all_of(data + begin, data + end, [](char c) { return uchar(c) < 0x80; });
+    }
+
+    QString Decode(qsizetype begin, qsizetype end) const
+    {
+        const char *data = source.constData() + begin;
+        const qsizetype length = end - begin;
+        if (encoding == TTextEncoding::Utf8)
+            return QString::fromUtf8(data, length);
+        QString text(length / unitBytes, Qt::Uninitialized);
+        char16_t *out = reinterpret_cast<char16_t *>(text.data());
+        for (qsizetype offset = begin; offset < end; offset += unitBytes)
+            *out++ = UnitAt(offset);
+        return text;
+    }
+
+    QByteArray Encode(QStringView text) const
+    {
+        switch (encoding) {
+        case TTextEncoding::Utf8:
+            return text.toUtf8();
+        case TTextEncoding::Windows1252:
+            return EncodeCp1252(text);
+        case TTextEncoding::Utf16LE:
+        case TTextEncoding::Utf16BE:
+            break;
+        }
+        QByteArray bytes(text.size() * 2, Qt::Uninitialized);
+        const bool little = encoding == TTextEncoding::Utf16LE;
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            const char16_t c = text[i].unicode();
+            bytes[2 * i + (little ? 0 : 1)] = char(c & 0xFF);
+            bytes[2 * i + (little ? 1 : 0)] = char(c >> 8);
+        }
+        return bytes;
+    }
+
+    // The hash of a name in the file, folded as names are compared.
+    quint64 HashRange(quint64 seed, qsizetype begin, qsizetype end) const
+    {
+        if (encoding == TTextEncoding::Utf8 && !IsAsciiRange(begin, end))
+            return HashText(seed, Decode(begin, end));
+        for (qsizetype offset = begin; offset < end; offset += unitBytes)
+            seed = HashFolded(seed, UnitAt(offset));
+        return seed;
+    }
+
+    bool RangeNameIs(qsizetype begin, qsizetype end, QStringView name) const
+    {
+        if (encoding == TTextEncoding::Utf8 && !IsAsciiRange(begin, end))
+            return EqualsIgnoringAsciiCase(Decode(begin, end), name);
+        if ((end - begin) / unitBytes != name.size())
+            return false;
+        qsizetype i = 0;
+        for (qsizetype offset = begin; offset < end; offset += unitBytes, ++i) {
+            if (FoldAsciiUpper(UnitAt(offset)) != FoldAsciiUpper(name[i].unicode()))
+                return false;
+        }
+        return true;
+    }
+
+    bool SectionNameIs(qsizetype section, QStringView name) const
+    {
+        const TSection &entry = sections[size_t(section)];
+        if (entry.nameBegin < 0)
+            return EqualsIgnoringAsciiCase(addedSections[-1 - entry.nameBegin], name);
+        return RangeNameIs(entry.nameBegin, entry.nameBegin + entry.nameBytes, name);
+    }
+
+    bool KeyNameIs(qsizetype key, QStringView name) const
+    {
+        const TKey &entry = keys[size_t(key)];
+        if (entry.nameBegin < 0)
+            return EqualsIgnoringAsciiCase(addedKeys[size_t(-1 - entry.nameBegin)].name, name);
+        qsizetype end = entry.nameBegin + entry.equalsOffset;
+        while (end > entry.nameBegin && IsBlank(UnitAt(end - unitBytes)))
+            end -= unitBytes;
+        return RangeNameIs(entry.nameBegin, end, name);
+    }
+
+    qsizetype FindSection(QStringView name) const
+    {
+        return sectionIndex.Find(HashText(SectionSeed(), name),
+                                 [&](qsizetype section) { return SectionNameIs(section, name); });
+    }
+
+    qsizetype FindKey(qsizetype section, QStringView name) const
+    {
+        return keyIndex.Find(HashText(KeySeed(section), name), [&](qsizetype key) {
+            return keys[size_t(key)].section == section && KeyNameIs(key, name);
+        });
+    }
+
+    qsizetype FindUnit(qsizetype begin, qsizetype end, char16_t wanted) const
+    {
+        for (qsizetype offset = begin; offset < end; offset += unitBytes) {
+            if (UnitAt(offset) == wanted)
+                return offset;
+        }
+        return -1;
+    }
+
+    qsizetype SkipBlanks(qsizetype begin, qsizetype end) const
+    {
+        while (begin < end && IsBlank(UnitAt(begin)))
+            begin += unitBytes;
+        return begin;
+    }
+
+    qsizetype TrimBlanksBack(qsizetype begin, qsizetype end) const
+    {
+        while (end > begin && IsBlank(UnitAt(end - unitBytes)))
+            end -= unitBytes;
+        return end;
+    }
+
+    // The end of the line's text (before its break) from a line start.
+    qsizetype LineContentEnd(qsizetype begin) const
+    {
+        if (unitBytes == 1) {
+            const char *data = source.constData();
+            const char *p = data + begin;
+            const char *const end = data + scanEnd;
+            while (p < end && *p != '\n' && *p != '\r')
+                ++p;
+            return p - data;
+        }
+        qsizetype offset = begin;
+        while (offset < scanEnd && UnitAt(offset) != u'\n' && UnitAt(offset) != u'\r')
+            offset += unitBytes;
+        return offset;
+    }
+
+    // The start of the next line; a stray odd byte at the end of a UTF-16
+    // file belongs to the last line.
+    qsizetype LineEnd(qsizetype contentEnd) const
+    {
+        if (contentEnd >= scanEnd)
+            return source.size();
+        if (UnitAt(contentEnd) == u'\r' && contentEnd + unitBytes < scanEnd &&
+            UnitAt(contentEnd + unitBytes) == u'\n')
+            return contentEnd + 2 * unitBytes;
+        return contentEnd + unitBytes;
+    }
+
+    void DetectEncoding()
+    {
+        const auto *bytes = reinterpret_cast<const uchar *>(source.constData());
+        const qsizetype size = source.size();
+        if (size >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF) {
+            contentStart = 3;
+        } else if (size >= 2 && bytes[0] == 0xFF && bytes[1] == 0xFE) {
+            encoding = TTextEncoding::Utf16LE;
+            contentStart = 2;
+        } else if (size >= 2 && bytes[0] == 0xFE && bytes[1] == 0xFF) {
+            encoding = TTextEncoding::Utf16BE;
+            contentStart = 2;
+        } else if (!IsValidUtf8(source.constData(), size)) {
+            encoding = TTextEncoding::Windows1252;
+        }
+        unitBytes =
+            encoding == TTextEncoding::Utf16LE || encoding == TTextEncoding::Utf16BE ? 2 : 1;
+        scanEnd = contentStart + (size - contentStart) / unitBytes * unitBytes;
+    }
+
+    void Parse()
+    {
+        DetectEncoding();
+        bool endingSeen = false;
+        qsizetype current = -1; // the section being read; -1 for none or a repeated one
+        for (qsizetype begin = contentStart; begin < scanEnd;) {
+            const qsizetype contentEnd = LineContentEnd(begin);
+            const qsizetype end = LineEnd(contentEnd);
+            if (!endingSeen && contentEnd < scanEnd) {
+                endingSeen = true;
+                lineEnding = end - contentEnd == 2 * unitBytes ? QStringLiteral("\r\n")
+                                                               : QString(QChar(UnitAt(contentEnd)));
+            }
+            const qsizetype first = SkipBlanks(begin, contentEnd);
+            if (first < contentEnd) {
+                const char16_t lead = UnitAt(first);
+                if (lead == u'[') {
+                    const qsizetype close = FindUnit(first + unitBytes, contentEnd, u']');
+                    if (close >= 0)
+                        current = AddSourceSection(first + unitBytes, close, end);
+                } else if (lead != u';' && current >= 0) {
+                    AddSourceKey(current, first, contentEnd, end);
+                }
+            }
+            begin = end;
+        }
+    }
+
+    qsizetype AddSourceSection(qsizetype nameBegin, qsizetype nameEnd, qsizetype lineEnd)
+    {
+        nameBegin = SkipBlanks(nameBegin, nameEnd);
+        nameEnd = TrimBlanksBack(nameBegin, nameEnd);
+        const quint64 hash = HashRange(SectionSeed(), nameBegin, nameEnd);
+        const QString name = Decode(nameBegin, nameEnd);
+        const bool repeated = sectionIndex.Find(hash, [&](qsizetype section) {
+            return SectionNameIs(section, name);
+        }) >= 0;
+        if (repeated || nameEnd - nameBegin > std::numeric_limits<qint32>::max())
+            return -1;
+        const auto section = qsizetype(sections.size());
+        if (!sectionIndex.Insert(hash, section))
+            return -1;
+        sections.push_back(TSection{nameBegin, lineEnd, qint32(nameEnd - nameBegin)});
+        return section;
+    }
+
+    void AddSourceKey(qsizetype section, qsizetype nameBegin, qsizetype contentEnd,
+                      qsizetype lineEnd)
+    {
+        const qsizetype equals = FindUnit(nameBegin, contentEnd, u'=');
+        if (equals < 0)
+            return;
+        const qsizetype nameEnd = TrimBlanksBack(nameBegin, equals);
+        if (nameEnd == nameBegin || equals - nameBegin > std::numeric_limits<qint32>::max())
+            return;
+        // Added keys go after the last key line, even a repeated one.
+        sections[size_t(section)].insertAt = lineEnd;
+        const quint64 hash = HashRange(KeySeed(section), nameBegin, nameEnd);
+        const auto key = qsizetype(keys.size());
+        const auto sameName = [&](qsizetype other) {
+            return keys[size_t(other)].section == section &&
+                   KeyNameIs(other, Decode(nameBegin, nameEnd));
+        };
+        if (keyIndex.Find(hash, sameName) >= 0 || !keyIndex.Insert(hash, key))
+            return;
+        keys.push_back(TKey{nameBegin, contentEnd, qint32(section), qint32(equals - nameBegin)});
+    }
+
+    std::optional<QString> Value(QStringView sectionName, QStringView keyName) const
+    {
+        const qsizetype section = FindSection(sectionName);
+        if (section < 0)
+            return std::nullopt;
+        const qsizetype key = FindKey(section, keyName);
+        if (key < 0)
+            return std::nullopt;
+        const TKey &entry = keys[size_t(key)];
+        if (entry.nameBegin < 0)
+            return ReadableValue(addedKeys[size_t(-1 - entry.nameBegin)].value);
+        const auto replaced = replacedValues.constFind(key);
+        if (replaced != replacedValues.constEnd())
+            return ReadableValue(*replaced);
+        const qsizetype equals = entry.nameBegin + entry.equalsOffset;
+        return ReadableValue(Decode(equals + unitBytes, entry.contentEnd));
+    }
+
+    void Write(const QString &sectionName, const QString &keyName, const QString &value)
+    {
+        qsizetype section = FindSection(sectionName);
+        if (section < 0) {
+            section = qsizetype(sections.size());
+            if (!sectionIndex.Insert(HashText(SectionSeed(), sectionName), section))
+                throw EAppError(QStringLiteral("The profile holds too many sections."));
+            addedSections.append(sectionName);
+            sections.push_back(TSection{-qsizetype(addedSections.size()), source.size(), 0});
+        }
+        const qsizetype key = FindKey(section, keyName);
+        if (key >= 0) {
+            const TKey &entry = keys[size_t(key)];
+            if (entry.nameBegin < 0)
+                addedKeys[size_t(-1 - entry.nameBegin)].value = value;
+            else
+                replacedValues.insert(key, value);
+            return;
+        }
+        const auto newKey = qsizetype(keys.size());
+        if (!keyIndex.Insert(HashText(KeySeed(section), keyName), newKey))
+            throw EAppError(QStringLiteral("The profile holds too many keys."));
+        addedKeys.push_back(TAddedKey{keyName, value});
+        keys.push_back(TKey{-qsizetype(addedKeys.size()), 0, qint32(section), 0});
+        keysAddedToSection[section].push_back(qsizetype(addedKeys.size()) - 1);
+    }
+
+    QByteArray AddedLines(qsizetype section) const
+    {
+        QByteArray bytes;
+        const auto added = keysAddedToSection.constFind(section);
+        if (added == keysAddedToSection.constEnd())
+            return bytes;
+        for (const qsizetype index : *added) {
+            const TAddedKey &key = addedKeys[size_t(index)];
+            bytes += Encode(QString(key.name + QLatin1Char('=') + key.value + lineEnding));
+        }
+        return bytes;
+    }
+
+    QByteArray ToBytes() const
+    {
+        if (replacedValues.isEmpty() && addedKeys.empty() && addedSections.isEmpty())
+            return source;
+
+        struct TEdit
+        {
+            qsizetype begin;
+            qsizetype end;
+            int order; // at one offset: values, then keys, then new sections
+            qsizetype sequence;
+            QByteArray bytes;
+        };
+        std::vector<TEdit> edits;
+        for (auto it = replacedValues.constBegin(); it != replacedValues.constEnd(); ++it) {
+            const TKey &entry = keys[size_t(it.key())];
+            // The blanks around the old value stay where they were.
+            const qsizetype valueBegin =
+                SkipBlanks(entry.nameBegin + entry.equalsOffset + unitBytes, entry.contentEnd);
+            const qsizetype valueEnd = TrimBlanksBack(valueBegin, entry.contentEnd);
+            edits.push_back(TEdit{valueBegin, valueEnd, 0, it.key(), Encode(it.value())});
+        }
+        for (size_t section = 0; section < sections.size(); ++section) {
+            const TSection &entry = sections[section];
+            if (entry.nameBegin < 0) {
+                const QString header = QLatin1Char('[') + addedSections[-1 - entry.nameBegin] +
+                                       QLatin1Char(']') + lineEnding;
+                edits.push_back(TEdit{source.size(), source.size(), 2, qsizetype(section),
+                                      Encode(header) + AddedLines(qsizetype(section))});
+            } else if (keysAddedToSection.contains(qsizetype(section))) {
+                edits.push_back(TEdit{entry.insertAt, entry.insertAt, 1, qsizetype(section),
+                                      AddedLines(qsizetype(section))});
+            }
+        }
+        std::sort(edits.begin(), edits.end(), [](const TEdit &a, const TEdit &b) {
+            return std::tie(a.begin, a.order, a.sequence) < std::tie(b.begin, b.order, b.sequence);
+        });
+
+        const QByteArray lineBreak = Encode(lineEnding);
+        QByteArray out;
+        qsizetype extra = 0;
+        for (const TEdit &edit : edits)
+            extra += edit.bytes.size() + lineBreak.size();
+        out.reserve(source.size() + extra);
+        qsizetype copied = 0;
+        qsizetype insertedAt = -1; // where the last added lines ended, at a line start
+        for (const TEdit &edit : edits) {
+            out.append(source.constData() + copied, edit.begin - copied);
+            const bool insertion = edit.order > 0;
+            if (insertion && edit.begin != insertedAt && !AtLineStart(edit.begin))
+                out += lineBreak;
+            out += edit.bytes;
+            copied = edit.end;
+            if (insertion)
+                insertedAt = edit.begin;
+        }
+        out.append(source.constData() + copied, source.size() - copied);
+        return out;
+    }
+
+    bool AtLineStart(qsizetype offset) const
+    {
+        if (offset <= contentStart)
+            return true;
+        if (offset > scanEnd)
+            return false; // after a stray odd byte: no line break there
+        const char16_t before = UnitAt(offset - unitBytes);
+        return before == u'\n' || before == u'\r';
+    }
+};
+
+TProfileDocument::TProfileDocument() : m_impl(std::make_unique<TImpl>()) {}
+TProfileDocument::~TProfileDocument() = default;
+TProfileDocument::TProfileDocument(TProfileDocument &&) noexcept = default;
+TProfileDocument &TProfileDocument::operator=(TProfileDocument &&) noexcept = default;
+
+TProfileDocument TProfileDocument::FromBytes(const QByteArray &bytes)
+{
+    TProfileDocument document;
+    document.m_impl->source = bytes;
+    document.m_impl->Parse();
+    return document;
+}
+
+std::optional<TProfileDocument> TProfileDocument::Load(const QString &path)
+{
+    QFile file(ResolveWindowsPath(path));
+    if (QFileInfo(file).isDir() || !file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return std::nullopt;
+    return FromBytes(bytes);
+}
+
+std::optional<QString> TProfileDocument::Value(QStringView section, QStringView key) const
+{
+    return m_impl->Value(section, key);
+}
+
+QString TProfileDocument::ReadString(QStringView section, QStringView key,
+                                     const QString &defaultValue) const
+{
+    return Value(section, key).value_or(defaultValue);
+}
+
+qint32 TProfileDocument::ReadInteger(QStringView section, QStringView key,
+                                     qint32 defaultValue) const
+{
+    const std::optional<QString> text = Value(section, key);
+    return text ? ParseProfileInteger(*text).value_or(defaultValue) : defaultValue;
+}
+
+void TProfileDocument::WriteString(const QString &section, const QString &key, const QString &value)
+{
+    m_impl->Write(section, key, value);
+}
+
+QByteArray TProfileDocument::ToBytes() const
+{
+    return m_impl->ToBytes();
+}
+
+TTextEncoding TProfileDocument::Encoding() const
+{
+    return m_impl->encoding;
+}
+
+bool TProfileDocument::HasByteOrderMark() const
+{
+    return m_impl->contentStart > 0;
+}
+
+QByteArray TProfileDocument::LineEnding() const
+{
+    return m_impl->Encode(m_impl->lineEnding);
+}
+
+namespace {
+
+QString SystemMessage(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// The writer of a save. The file is read when the writer is opened; writes
+// change that document in memory and Flush replaces the file with it in one
+// atomic step. So that the save's retry engine sees a refusal where the write
+// happens, each write first asks whether the file could be written: the file
+// (or, when it does not exist yet, its folder) must be writable, and the
+// folder too, since the replacement is a new file renamed into it. A file
+// that nobody may write counts as read-only even for the superuser, who
+// access() would let through, as a read-only file does on the recorder's own
+// system. A success is remembered for the rest of the writer's life; after a
+// refusal every write asks again, so a read-only file fails each write and
+// the save goes on once the permission is back. A file that exists but could
+// not be read at open is read again at the next write, and until it can be
+// read every write is refused: writing it from nothing would lose its lines.
+class TFileProfileWriter final : public TProfileWriter
+{
+public:
+    explicit TFileProfileWriter(const QString &path)
+        : m_path(path), m_nativePath(ResolveWindowsPath(path))
+    {
+        TryLoad();
+    }
+
+    ~TFileProfileWriter() override
+    {
+        // A save that ends by an error still leaves its writes in the file,
+        // as the platform's own profile cache would.
+        try {
+            Flush();
+        } catch (...) { // NOLINT(bugprone-empty-catch): a destructor reports nothing
+        }
+    }
+
+    TFileProfileWriter(const TFileProfileWriter &) = delete;
+    TFileProfileWriter &operator=(const TFileProfileWriter &) = delete;
+
+    void WriteString(const QString &section, const QString &key, const QString &value) override
+    {
+        if (!m_loaded && !TryLoad())
+            throw EAppError(QStringLiteral("Cannot read %1").arg(m_path));
+        if (!m_writable) {
+            const QString refusal = WriteRefusal();
+            if (!refusal.isEmpty())
+                throw EAppError(QStringLiteral("Cannot write %1: %2").arg(m_path, refusal));
+            m_writable = true;
+        }
+        m_document.WriteString(section, key, value);
+        m_dirty = true;
+    }
+
+    void Flush() override
+    {
+        if (!m_dirty)
+            return;
+        ReplaceFileAtomically(m_nativePath, m_document.ToBytes());
+        m_dirty = false;
+    }
+
+private:
+    bool TryLoad()
+    {
+        struct stat info
+        {
+        };
+        if (::stat(QFile::encodeName(m_nativePath).constData(), &info) != 0 && errno == ENOENT) {
+            m_document = TProfileDocument();
+            m_loaded = true;
+        } else if (std::optional<TProfileDocument> loaded = TProfileDocument::Load(m_nativePath)) {
+            m_document = std::move(*loaded);
+            m_loaded = true;
+        }
+        return m_loaded;
+    }
+
+    // Why the file system would refuse to replace the file; empty when it
+    // would not.
+    QString WriteRefusal() const
+    {
+        const QString file = FinalLinkTarget(m_nativePath);
+        if (file.isEmpty())
+            return QStringLiteral("the symbolic links do not end");
+        const QByteArray encoded = QFile::encodeName(file);
+        struct stat info
+        {
+        };
+        if (::stat(encoded.constData(), &info) == 0) {
+            if (!S_ISREG(info.st_mode))
+                return QStringLiteral("not a file");
+            if ((info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 ||
+                ::access(encoded.constData(), W_OK) != 0)
+                return QStringLiteral("the file is read-only");
+        }
+        const QByteArray folder = QFile::encodeName(QFileInfo(file).absolutePath());
+        if (::access(folder.constData(), W_OK | X_OK) != 0)
+            return SystemMessage(errno);
+        return {};
+    }
+
+    QString m_path;
+    QString m_nativePath;
+    TProfileDocument m_document;
+    bool m_loaded = false;
+    bool m_writable = false;
+    bool m_dirty = false;
+};
+
+} // namespace
+
+std::unique_ptr<TProfileWriter> OpenProfileWriter(const QString &path)
+{
+    return std::make_unique<TFileProfileWriter>(path);
+}
+
+} // namespace Platform
