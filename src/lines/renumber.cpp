@@ -1,0 +1,23 @@
+#include "lines/renumber.h"
+
+#include "settings/dmmain.h"
+
+void RenumberLines(TLineTable &table, const QString &prefix, const QString &numberText,
+                   const QString &suffix)
+{
+    bool ok = false;
+    qint64 number = numberText.toLongLong(&ok, 10);
+    if (!ok)
+        number = 1;
+    // One digit of padding for every character the operator typed.
+    const auto padding = numberText.size();
+    table.First();
+    while (!table.Eof()) {
+        table.Edit();
+        table.SetString(TLineField::LineName,
+                        prefix + QString::number(number).rightJustified(padding, u'0') + suffix);
+        table.Post();
+        table.Next();
+        ++number;
+    }
+}
