@@ -1,6 +1,7 @@
 #include "settings/loggersettings.h"
 
 #include "platform/apperror.h"
+#include "platform/asciicase.h"
 #include "platform/winpath.h"
 #include "settings/dmmain.h"
 #include "settings/settingutil.h"
@@ -11,21 +12,19 @@
 
 namespace {
 
-// Letter-case rules of the logger's values: only the letters A to Z fold.
-char16_t UpperLetter(char16_t c)
-{
-    return (c >= u'a' && c <= u'z') ? char16_t(c - u'a' + u'A') : c;
-}
+using Platform::EqualsIgnoringAsciiCase;
+using Platform::FoldAsciiUpper;
 
 char16_t LowerLetter(char16_t c)
 {
     return (c >= u'A' && c <= u'Z') ? char16_t(c - u'A' + u'a') : c;
 }
 
+// Letter-case conversions of the logger's values touch only A to Z.
 QString UpperAscii(QString text)
 {
     for (QChar &c : text)
-        c = QChar(UpperLetter(c.unicode()));
+        c = QChar(FoldAsciiUpper(c.unicode()));
     return text;
 }
 
@@ -36,26 +35,16 @@ QString LowerAscii(QString text)
     return text;
 }
 
-bool SameTextAscii(QStringView a, QStringView b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (qsizetype i = 0; i < a.size(); ++i)
-        if (UpperLetter(a[i].unicode()) != UpperLetter(b[i].unicode()))
-            return false;
-    return true;
-}
-
 // "VOX" in any letter case is "VOX"; anything else is held with its first
 // letter raised and the rest lowered, so "LoopStart" becomes "Loopstart". An
 // empty mode stays empty.
 QString NormalisedMode(const QString &mode)
 {
-    if (SameTextAscii(mode, u"VOX"))
+    if (EqualsIgnoringAsciiCase(mode, u"VOX"))
         return QStringLiteral("VOX");
     QString result = LowerAscii(mode);
     if (!result.isEmpty())
-        result[0] = QChar(UpperLetter(result[0].unicode()));
+        result[0] = QChar(FoldAsciiUpper(result[0].unicode()));
     return result;
 }
 
@@ -145,14 +134,14 @@ void TLoggerSettings::LoadSettings()
     LoggerModel = DecodeDevice(Device);
     ModelName = ModelNameOf(LoggerModel);
     // The first channel's setting stands for the whole logger.
-    CallAnalysis =
-        SameTextAscii(ini.ReadString(u"Line01", u"CallAnalysis", QStringLiteral("No")), u"Yes");
+    CallAnalysis = EqualsIgnoringAsciiCase(
+        ini.ReadString(u"Line01", u"CallAnalysis", QStringLiteral("No")), u"Yes");
     LocalPath = ini.ReadString(u"storage paths", u"LocalPath", QStringLiteral("C:\\Logger Audio"));
     MinDiskFreeSpace = ini.ReadInteger(u"System", u"MinDiskFreeSpace", 5000);
     SimplePurgeMode = true;
     // Only ever raised by a load: the operator's choice survives a reload.
-    if (SameTextAscii(ini.ReadString(u"System", u"UseRelativeMinFreeSpace", QStringLiteral("No")),
-                      u"Yes"))
+    if (EqualsIgnoringAsciiCase(
+            ini.ReadString(u"System", u"UseRelativeMinFreeSpace", QStringLiteral("No")), u"Yes"))
         UseRelativeMinFreeSpace = true;
     // The T1 device keeps its settings in the section named after its type;
     // the signalling type is compared with its exact letter case.
@@ -160,7 +149,7 @@ void TLoggerSettings::LoadSettings()
         IsdnPri =
             ini.ReadString(u"RKUT1", u"T1Type", QStringLiteral("Standard")) == u"ISDNPRI" ? 1 : 0;
     AppVersion = ini.ReadString(u"System", u"AppVersion", QStringLiteral("Unknown"));
-    NumberFieldOnInCalled = SameTextAscii(
+    NumberFieldOnInCalled = EqualsIgnoringAsciiCase(
         ini.ReadString(u"System", u"NumberFieldOnIn", QStringLiteral("Default")), u"Called");
     // An ISDN-PRI T1 always decodes its calls.
     if (LoggerModel == T1Model && IsdnPri == 1)
@@ -201,7 +190,7 @@ void TLoggerSettings::LoadSettings()
 qint32 TLoggerSettings::DecodeDevice(const QString &deviceType)
 {
     for (const TDeviceType &type : DeviceTypes) {
-        if (!SameTextAscii(deviceType, type.Name))
+        if (!EqualsIgnoringAsciiCase(deviceType, type.Name))
             continue;
         // Computed wide; a negative count stays negative (no rows), and a
         // hostile count is held to MaxChannelCount.

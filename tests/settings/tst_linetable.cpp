@@ -1,0 +1,354 @@
+#include "platform/apperror.h"
+#include "settings/dmmain.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+#include <functional>
+
+Q_DECLARE_METATYPE(TLineField)
+using TStep = std::function<void(TLineTable &)>;
+Q_DECLARE_METATYPE(TStep)
+
+namespace {
+
+using F = TLineField;
+
+// A table of `rows` rows whose Line field reads "L1", "L2", ...
+void Fill(TLineTable &table, int rows)
+{
+    table.Open();
+    for (int i = 1; i <= rows; ++i) {
+        table.Append();
+        table.SetString(F::Line, QStringLiteral("L%1").arg(i));
+        table.Post();
+    }
+    table.First();
+}
+
+QStringList Labels(const TLineTable &table)
+{
+    QStringList labels;
+    for (int row = 0; row < table.RowCount(); ++row)
+        labels << table.Value(row, F::Line).toString();
+    return labels;
+}
+
+} // namespace
+
+class TstLineTable : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void fieldsInTheirOrder()
+    {
+        struct TExpected
+        {
+            const char *Name;
+            TFieldKind Kind;
+            int Width;
+        };
+        const TExpected expected[LineFieldCount] = {
+            {"Line", TFieldKind::Text, 10},
+            {"Type", TFieldKind::Text, 5},
+            {"Mode", TFieldKind::Text, 10},
+            {"Timeout", TFieldKind::Integer, 0},
+            {"PotsLine", TFieldKind::Boolean, 0},
+            {"NotUsed", TFieldKind::Boolean, 0},
+            {"LineName", TFieldKind::Text, 35},
+            {"ComplexCapable", TFieldKind::Boolean, 0},
+            {"EnableCallAnalysis", TFieldKind::Boolean, 0},
+            {"MaxMegabytes", TFieldKind::Integer, 0},
+            {"TriggerLevel", TFieldKind::Integer, 0},
+        };
+        for (int f = 0; f < LineFieldCount; ++f) {
+            const auto field = static_cast<TLineField>(f);
+            QCOMPARE(TLineTable::FieldName(field), QString::fromLatin1(expected[f].Name));
+            QCOMPARE(TLineTable::FieldKind(field), expected[f].Kind);
+            QCOMPARE(TLineTable::FieldWidth(field), expected[f].Width);
+        }
+    }
+
+    void newRowIsEmptyAndReadsByTheEmptyRules()
+    {
+        TLineTable table;
+        table.Open();
+        table.Append();
+        table.SetString(F::Line, QStringLiteral("Line01"));
+        table.Post();
+        for (int f = 1; f < LineFieldCount; ++f) {
+            const auto field = static_cast<TLineField>(f);
+            QVERIFY2(table.IsNull(field), qPrintable(TLineTable::FieldName(field)));
+            QCOMPARE(table.AsString(field), QString());
+            QCOMPARE(table.AsInteger(field), 0);
+            QCOMPARE(table.AsBoolean(field), false);
+            QVERIFY(table.Value(0, field).isNull());
+        }
+        // An empty integer is written out as the empty text, never as "0".
+        QCOMPARE(table.AsString(F::MaxMegabytes), QString());
+    }
+
+    void settingFields_data()
+    {
+        QTest::addColumn<TLineField>("field");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QVariant>("stored"); // invalid: the set is an error
+        const QVariant Error;                 // null but also invalid
+
+        const QString name40 = QStringLiteral("0123456789012345678901234567890123456789");
+        QTest::newRow("name cut to 35") << F::LineName << name40 << QVariant(name40.left(35));
+        QTest::newRow("type cut to 5") << F::Type << "Phones" << QVariant(QStringLiteral("Phone"));
+        QTest::newRow("mode cut to 10")
+            << F::Mode << "LoopStartXY" << QVariant(QStringLiteral("LoopStartX"));
+        QTest::newRow("line at width")
+            << F::Line << "Line99999" << QVariant(QStringLiteral("Line99999"));
+        // Ten characters, the last a pair of UTF-16 units, and one more.
+        const QString wide = QStringLiteral("abcdefghi") + QString::fromUcs4(U"\U0001F600") + u'z';
+        QTest::newRow("pair kept whole") << F::Mode << wide << QVariant(wide.left(11));
+        QTest::newRow("empty text empties")
+            << F::LineName << "" << QVariant(QMetaType(QMetaType::QString));
+        QTest::newRow("integer") << F::Timeout << "42" << QVariant(42);
+        QTest::newRow("negative") << F::TriggerLevel << "-30" << QVariant(-30);
+        QTest::newRow("signed") << F::TriggerLevel << "+7" << QVariant(7);
+        QTest::newRow("smallest") << F::MaxMegabytes << "-2147483648" << QVariant(-2147483647 - 1);
+        QTest::newRow("empty integer")
+            << F::MaxMegabytes << "" << QVariant(QMetaType(QMetaType::Int));
+        QTest::newRow("not a number") << F::Timeout << "abc" << Error;
+        QTest::newRow("trailing text") << F::Timeout << "12x" << Error;
+        QTest::newRow("hex is no decimal") << F::Timeout << "0x10" << Error;
+        QTest::newRow("beyond 32 bits") << F::Timeout << "2147483648" << Error;
+        QTest::newRow("sign only") << F::Timeout << "-" << Error;
+        QTest::newRow("boolean") << F::PotsLine << "True" << QVariant(true);
+        QTest::newRow("boolean false") << F::NotUsed << "False" << QVariant(false);
+        QTest::newRow("boolean junk") << F::NotUsed << "Yes" << Error;
+    }
+
+    void settingFields()
+    {
+        QFETCH(TLineField, field);
+        QFETCH(QString, text);
+        QFETCH(QVariant, stored);
+
+        TLineTable table;
+        Fill(table, 1);
+        table.Edit();
+        if (!stored.isValid()) {
+            QVERIFY_THROWS_EXCEPTION(EAppError, table.SetString(field, text));
+            QVERIFY(table.IsNull(field));
+            return;
+        }
+        if (stored.isNull()) // emptying: start from a value
+            table.SetString(field, QStringLiteral("7"));
+        table.SetString(field, text);
+        table.Post();
+        QCOMPARE(table.IsNull(field), stored.isNull());
+        if (!stored.isNull())
+            QCOMPARE(table.Value(0, field), stored);
+    }
+
+    void typedSetsAndReads()
+    {
+        TLineTable table;
+        Fill(table, 1);
+        table.Edit();
+        table.SetInteger(F::MaxMegabytes, -5);
+        table.SetBoolean(F::PotsLine, true);
+        table.SetInteger(F::LineName, 123);
+        QCOMPARE(table.AsString(F::MaxMegabytes), QStringLiteral("-5"));
+        QCOMPARE(table.AsString(F::PotsLine), QStringLiteral("True"));
+        QCOMPARE(table.AsInteger(F::LineName), 123);
+        QVERIFY_THROWS_EXCEPTION(EAppError, table.SetBoolean(F::Timeout, true));
+        QVERIFY_THROWS_EXCEPTION(EAppError, table.SetInteger(F::NotUsed, 1));
+        table.Clear(F::MaxMegabytes);
+        QVERIFY(table.IsNull(F::MaxMegabytes));
+    }
+
+    void writesNeedEditOrInsert()
+    {
+        TLineTable table;
+        Fill(table, 2);
+        QCOMPARE(table.State(), TLineTable::TState::Browse);
+        QVERIFY_THROWS_EXCEPTION(EAppError, table.SetString(F::LineName, QStringLiteral("x")));
+        QVERIFY_THROWS_EXCEPTION(EAppError, table.SetInteger(F::Timeout, 1));
+        QVERIFY_THROWS_EXCEPTION(EAppError, table.SetBoolean(F::PotsLine, true));
+        QVERIFY_THROWS_EXCEPTION(EAppError, table.Clear(F::Line));
+        QCOMPARE(Labels(table), QStringList({"L1", "L2"}));
+
+        TLineTable closed;
+        QVERIFY(!closed.IsOpen());
+        QVERIFY_THROWS_EXCEPTION(EAppError, closed.Append());
+        TLineTable empty;
+        empty.Open();
+        QVERIFY_THROWS_EXCEPTION(EAppError, empty.Edit());
+    }
+
+    // What each way of leaving a row in edit or insert state does with it.
+    void postingRules_data()
+    {
+        QTest::addColumn<TStep>("change");
+        QTest::addColumn<TStep>("leave");
+        QTest::addColumn<QStringList>("labels");
+        QTest::addColumn<int>("current");
+
+        const TStep editRow2 = [](TLineTable &t) {
+            t.MoveTo(1);
+            t.Edit();
+            t.SetString(F::Line, QStringLiteral("X"));
+        };
+        const TStep editRow2Unchanged = [](TLineTable &t) {
+            t.MoveTo(1);
+            t.Edit();
+        };
+        const TStep appendRow = [](TLineTable &t) {
+            t.Append();
+            t.SetString(F::Line, QStringLiteral("N"));
+        };
+        const TStep appendEmpty = [](TLineTable &t) { t.Append(); };
+        const TStep first = [](TLineTable &t) { t.First(); };
+        const TStep next = [](TLineTable &t) { t.Next(); };
+        const TStep moveTo0 = [](TLineTable &t) { t.MoveTo(0); };
+        const TStep post = [](TLineTable &t) { t.Post(); };
+        const TStep cancel = [](TLineTable &t) { t.Cancel(); };
+        const TStep append = [](TLineTable &t) {
+            t.Append();
+            t.SetString(F::Line, QStringLiteral("Z"));
+            t.Post();
+        };
+
+        const QStringList plain = {"L1", "L2", "L3"};
+        const QStringList edited = {"L1", "X", "L3"};
+        QTest::newRow("edit, next posts") << editRow2 << next << edited << 2;
+        QTest::newRow("edit, first posts") << editRow2 << first << edited << 0;
+        QTest::newRow("edit, move posts") << editRow2 << moveTo0 << edited << 0;
+        QTest::newRow("edit, post") << editRow2 << post << edited << 1;
+        QTest::newRow("edit, append posts")
+            << editRow2 << append << QStringList({"L1", "X", "L3", "Z"}) << 3;
+        QTest::newRow("edit, cancel restores") << editRow2 << cancel << plain << 1;
+        QTest::newRow("unchanged edit, next") << editRow2Unchanged << next << plain << 2;
+        QTest::newRow("append, next keeps")
+            << appendRow << next << QStringList({"L1", "L2", "L3", "N"}) << 3;
+        QTest::newRow("append, first keeps")
+            << appendRow << first << QStringList({"L1", "L2", "L3", "N"}) << 0;
+        QTest::newRow("append, cancel drops") << appendRow << cancel << plain << 2;
+        QTest::newRow("empty append, first drops") << appendEmpty << first << plain << 0;
+        QTest::newRow("empty append, next drops") << appendEmpty << next << plain << 2;
+        QTest::newRow("empty append, post keeps")
+            << appendEmpty << post << QStringList({"L1", "L2", "L3", ""}) << 3;
+    }
+
+    void postingRules()
+    {
+        QFETCH(TStep, change);
+        QFETCH(TStep, leave);
+        QFETCH(QStringList, labels);
+        QFETCH(int, current);
+
+        TLineTable table;
+        Fill(table, 3);
+        change(table);
+        QVERIFY(table.State() != TLineTable::TState::Browse);
+        leave(table);
+        QCOMPARE(table.State(), TLineTable::TState::Browse);
+        QCOMPARE(Labels(table), labels);
+        QCOMPARE(table.RecNo(), current);
+        QVERIFY(!table.Modified());
+    }
+
+    void cancelRestoresEveryField()
+    {
+        TLineTable table;
+        table.Open();
+        table.Append();
+        table.SetString(F::Line, QStringLiteral("Line01"));
+        table.SetString(F::Mode, QStringLiteral("VOX"));
+        table.SetInteger(F::Timeout, 20);
+        table.Post();
+
+        QSignalSpy changed(&table, &TLineTable::FieldChanged);
+        table.Edit();
+        table.SetString(F::Mode, QStringLiteral("Disable"));
+        table.SetBoolean(F::NotUsed, true);
+        table.Clear(F::Timeout);
+        table.SetString(F::Line, QStringLiteral("Line01")); // same value: no change to undo
+        QVERIFY(table.Modified());
+        QCOMPARE(table.Value(0, F::Mode).toString(), QStringLiteral("Disable")); // pending shows
+        changed.clear();
+        table.Cancel();
+
+        QCOMPARE(table.AsString(F::Mode), QStringLiteral("VOX"));
+        QVERIFY(table.IsNull(F::NotUsed));
+        QCOMPARE(table.AsInteger(F::Timeout), 20);
+        QSet<int> fields;
+        for (const auto &args : changed) {
+            QCOMPARE(args.at(0).toInt(), 0);
+            fields << int(args.at(1).value<TLineField>());
+        }
+        QCOMPARE(fields, QSet<int>({int(F::Mode), int(F::NotUsed), int(F::Timeout)}));
+    }
+
+    void walkVisitsEveryRowOnce()
+    {
+        TLineTable table;
+        table.Open();
+        table.First();
+        QVERIFY(table.Eof());
+        QCOMPARE(table.RecNo(), -1);
+
+        Fill(table, 4);
+        QVERIFY(!table.Eof());
+        // The wizard's walk: edit, set, post, next until the end, then first.
+        int visited = 0;
+        for (table.First(); !table.Eof(); table.Next()) {
+            table.Edit();
+            table.SetInteger(F::Timeout, ++visited);
+            table.Post();
+        }
+        QCOMPARE(visited, 4);
+        QCOMPARE(table.RecNo(), 3); // the cursor stays on the last row
+        table.Next();
+        QVERIFY(table.Eof());
+        table.First();
+        QVERIFY(!table.Eof());
+        QCOMPARE(table.RecNo(), 0);
+        for (int row = 0; row < 4; ++row)
+            QCOMPARE(table.Value(row, F::Timeout), QVariant(row + 1));
+        table.MoveTo(7); // outside the table: the cursor stays
+        QCOMPARE(table.RecNo(), 0);
+    }
+
+    void signalsFollowTheTable()
+    {
+        TLineTable table;
+        Fill(table, 2);
+        QSignalSpy reset(&table, &TLineTable::TableReset);
+        QSignalSpy appended(&table, &TLineTable::RowAppended);
+        QSignalSpy changed(&table, &TLineTable::FieldChanged);
+        QSignalSpy current(&table, &TLineTable::CurrentRowChanged);
+
+        table.Append();
+        table.SetString(F::Line, QStringLiteral("L3"));
+        table.SetString(F::Line, QStringLiteral("L3")); // every set is announced
+        table.Post();
+        QCOMPARE(appended.count(), 1);
+        QCOMPARE(appended.at(0).at(0).toInt(), 2);
+        QCOMPARE(changed.count(), 2);
+        QCOMPARE(current.last().at(0).toInt(), 2);
+
+        table.Append(); // nothing set: dropped by the move
+        table.First();
+        QCOMPARE(table.RowCount(), 3);
+        QCOMPARE(reset.count(), 1);
+        QCOMPARE(current.last().at(0).toInt(), 0);
+
+        table.Empty();
+        QCOMPARE(reset.count(), 2);
+        QCOMPARE(current.last().at(0).toInt(), -1);
+        QCOMPARE(table.RowCount(), 0);
+        QVERIFY(table.Eof());
+        QCOMPARE(table.State(), TLineTable::TState::Browse);
+    }
+};
+
+QTEST_GUILESS_MAIN(TstLineTable)
+#include "tst_linetable.moc"
