@@ -14,11 +14,11 @@ const QByteArray IniBytes = "[System]\nDevice=PQ5\n";
 
 QList<int> Slots(std::initializer_list<std::pair<int, int>> ranges)
 {
-    QList<int> slots;
+    QList<int> numbers;
     for (const auto &[from, to] : ranges)
         for (int slot = from; slot <= to; ++slot)
-            slots << slot;
-    return slots;
+            numbers << slot;
+    return numbers;
 }
 
 } // namespace

@@ -60,8 +60,7 @@ private:
 // with `rows` rows and every save going to the fake writer.
 struct TFakeSave
 {
-    explicit TFakeSave(int rows, const QString &iniPath = QStringLiteral("/nonexistent/logger.ini"))
-        : Settings(Lines, iniPath)
+    explicit TFakeSave(int rows) : Settings(Lines, QStringLiteral("/nonexistent/logger.ini"))
     {
         Settings.WriterFactory = [this](const QString &) {
             return std::make_unique<TFakeWriter>(Script);
@@ -119,7 +118,8 @@ void TestSaveRetry::writeOrderOfIsdnPriT1()
 {
     TScratchMachine machine;
     QVERIFY(machine.PutIni("[System]\nDevice=RKUT1\n"));
-    TFakeSave save(2, GetLoggerIniPath());
+    TFakeSave save(2);
+    save.Settings.IniFileName = GetLoggerIniPath();
     save.Settings.LoggerModel = 12;
     save.Settings.IsdnPri = 1;
     save.Lines.MoveTo(1);
@@ -253,7 +253,7 @@ void TestSaveRetry::givenUpUnitsAreReportedAndLaterUnitsTriedOnce()
     QCOMPARE(pauses.Pauses(), QList<int>(149, 250));
     QCOMPARE(traces.Lines(), Repeated(QStringLiteral("Retry"), retryTraces));
     QStringList landed;
-    for (const QString &line : {"Line01", "Line02", "Line03"})
+    for (const QString &line : QStringList{"Line01", "Line02", "Line03"})
         if (save.Count(line + QStringLiteral("/CallAnalysis=No")) == 1)
             landed << line;
     QCOMPARE(landed, landedLines);

@@ -1,0 +1,139 @@
+// Save benchmark driver.
+//
+//   bench-save-driver save FILE      loads FILE, changes every key a save
+//                                    writes, saves; prints the times in ms
+//   bench-save-driver keys FILE OUT  writes to OUT, as an INI file, the keys
+//                                    and values that "save" would write, so
+//                                    that other tools can apply the same change
+//
+// FILE is a native path. The save makes its usual backup beside FILE.
+
+#include "platform/profile.h"
+#include "settings/dmmain.h"
+#include "settings/loggersettings.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QMap>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+// Changes every value the save writes, so that no write leaves a line as it was.
+void ChangeEverything(TLoggerSettings &settings)
+{
+    settings.UseRelativeMinFreeSpace = false;
+    settings.MinDiskFreeSpace += 1;
+    settings.SimplePurgeMode = !settings.SimplePurgeMode;
+    settings.IsdnPri = settings.IsdnPri == 1 ? 0 : 1;
+    TLineTable &lines = settings.Lines();
+    int row = 0;
+    for (lines.First(); !lines.Eof(); lines.Next()) {
+        ++row;
+        lines.Edit();
+        lines.SetString(TLineField::LineName, QStringLiteral("Bench %1").arg(row));
+        lines.SetString(TLineField::Mode, lines.AsString(TLineField::Mode) == u"Disable"
+                                              ? QStringLiteral("VOX")
+                                              : QStringLiteral("Disable"));
+        lines.SetInteger(TLineField::MaxMegabytes, lines.AsInteger(TLineField::MaxMegabytes) + 1);
+        lines.SetInteger(TLineField::Timeout, lines.AsInteger(TLineField::Timeout) + 1);
+        lines.SetInteger(TLineField::TriggerLevel, lines.AsInteger(TLineField::TriggerLevel) - 1);
+        lines.SetBoolean(TLineField::EnableCallAnalysis,
+                         !lines.AsBoolean(TLineField::EnableCallAnalysis));
+    }
+}
+
+// Collects the writes of a save, last value per key, sections in order of
+// first write; the commit turns them into INI text.
+class TKeyCollector : public Platform::TProfileWriter
+{
+public:
+    explicit TKeyCollector(QByteArray &ini) : m_ini(ini) {}
+
+    void WriteString(const QString &section, const QString &key, const QString &value) override
+    {
+        if (!m_keys.contains(section))
+            m_order << section;
+        auto &keys = m_keys[section];
+        const auto same = [&key](const auto &pair) { return pair.first == key; };
+        const auto found = std::find_if(keys.begin(), keys.end(), same);
+        if (found == keys.end())
+            keys.append({key, value});
+        else
+            found->second = value;
+    }
+
+    void Flush() override
+    {
+        m_ini.clear();
+        for (const QString &section : m_order) {
+            m_ini += '[' + section.toUtf8() + "]\n";
+            for (const auto &[key, value] : m_keys[section])
+                m_ini += key.toUtf8() + '=' + value.toUtf8() + '\n';
+        }
+    }
+
+private:
+    QByteArray &m_ini;
+    QStringList m_order;
+    QMap<QString, QList<QPair<QString, QString>>> m_keys;
+};
+
+int Usage()
+{
+    std::fputs("usage: bench-save-driver save FILE | keys FILE OUT\n", stderr);
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() < 3)
+        return Usage();
+    const QString &command = args[1];
+    const QString &file = args[2];
+
+    TLineTable lines;
+    QElapsedTimer timer;
+    timer.start();
+    TLoggerSettings settings(lines, file);
+    const qint64 loadMs = timer.elapsed();
+    if (settings.LoggerModel == 0) {
+        std::fprintf(stderr, "no file at %s\n", qPrintable(file));
+        return 1;
+    }
+    ChangeEverything(settings);
+
+    if (command == u"keys" && args.size() == 4) {
+        QByteArray ini;
+        settings.WriterFactory = [&ini](const QString &) {
+            return std::make_unique<TKeyCollector>(ini);
+        };
+        settings.SaveSettings();
+        QFile out(args[3]);
+        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(ini) != ini.size())
+            return 1;
+        return 0;
+    }
+    if (command != u"save")
+        return Usage();
+
+    timer.restart();
+    const TSaveResult result = settings.SaveSettings();
+    const qint64 saveMs = timer.elapsed();
+    std::printf("rows %d load_ms %lld save_ms %lld\n", lines.RowCount(),
+                static_cast<long long>(loadMs), static_cast<long long>(saveMs));
+    if (!result.Complete()) {
+        std::fprintf(stderr, "save incomplete: %s\n",
+                     qPrintable(result.FailedUnits.join(QStringLiteral(", "))));
+        return 1;
+    }
+    return 0;
+}
