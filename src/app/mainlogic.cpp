@@ -141,8 +141,12 @@ bool TMainLogic::Save()
     }
     if (result.Complete())
         return true;
-    m_ui.ShowNotice(IncompleteSaveText + result.FailedUnits.join(QStringLiteral(", ")),
-                    TDialogType::Error);
+    // A file that refuses every write fails every line: name the first few.
+    constexpr qsizetype NamedUnits = 8;
+    QString units = result.FailedUnits.mid(0, NamedUnits).join(QStringLiteral(", "));
+    if (result.FailedUnits.size() > NamedUnits)
+        units += QStringLiteral(" and %1 more").arg(result.FailedUnits.size() - NamedUnits);
+    m_ui.ShowNotice(IncompleteSaveText + units + u'.', TDialogType::Error);
     return false;
 }
 
