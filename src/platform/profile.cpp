@@ -483,12 +483,12 @@ struct TProfileDocument::TImpl
         return offset;
     }
 
-    // The start of the next line; a stray odd byte at the end of a UTF-16
-    // file belongs to the last line.
+    // The start of the next line. A stray odd byte at the end of a UTF-16
+    // file belongs to no line: it stays last, after any added lines.
     qsizetype LineEnd(qsizetype contentEnd) const
     {
         if (contentEnd >= scanEnd)
-            return source.size();
+            return scanEnd;
         if (UnitAt(contentEnd) == u'\r' && contentEnd + unitBytes < scanEnd &&
             UnitAt(contentEnd + unitBytes) == u'\n')
             return contentEnd + 2 * unitBytes;
@@ -609,7 +609,7 @@ struct TProfileDocument::TImpl
             if (!sectionIndex.Insert(HashText(SectionSeed(), sectionName), section))
                 throw EAppError(QStringLiteral("The profile holds too many sections."));
             addedSections.append(sectionName);
-            sections.push_back(TSection{-qsizetype(addedSections.size()), source.size(), 0});
+            sections.push_back(TSection{-qsizetype(addedSections.size()), scanEnd, 0});
         }
         const qsizetype key = FindKey(section, keyName);
         if (key >= 0) {
@@ -668,7 +668,7 @@ struct TProfileDocument::TImpl
             if (entry.nameBegin < 0) {
                 const QString header = QLatin1Char('[') + addedSections[-1 - entry.nameBegin] +
                                        QLatin1Char(']') + lineEnding;
-                edits.push_back(TEdit{source.size(), source.size(), 2, qsizetype(section),
+                edits.push_back(TEdit{scanEnd, scanEnd, 2, qsizetype(section),
                                       Encode(header) + AddedLines(qsizetype(section))});
             } else if (keysAddedToSection.contains(qsizetype(section))) {
                 edits.push_back(TEdit{entry.insertAt, entry.insertAt, 1, qsizetype(section),
@@ -705,8 +705,6 @@ struct TProfileDocument::TImpl
     {
         if (offset <= contentStart)
             return true;
-        if (offset > scanEnd)
-            return false; // after a stray odd byte: no line break there
         const char16_t before = UnitAt(offset - unitBytes);
         return before == u'\n' || before == u'\r';
     }

@@ -1,0 +1,526 @@
+#include "platform/profile.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <optional>
+
+using Platform::TProfileDocument;
+using Platform::TTextEncoding;
+
+Q_DECLARE_METATYPE(std::optional<qint32>)
+Q_DECLARE_METATYPE(Platform::TTextEncoding)
+
+namespace {
+
+struct TWrite
+{
+    QString Section;
+    QString Key;
+    QString Value;
+};
+using TWrites = QList<TWrite>;
+
+QByteArray ReadFixture(const QString &name)
+{
+    QFile file(QStringLiteral(LW_TEST_DATA_DIR "/") + name);
+    if (!file.open(QIODevice::ReadOnly))
+        qFatal("missing fixture %s", qPrintable(name));
+    return file.readAll();
+}
+
+QByteArray Utf16(const QString &text, bool littleEndian)
+{
+    QByteArray bytes(littleEndian ? "\xFF\xFE" : "\xFE\xFF");
+    for (const QChar c : text) {
+        const char low = char(c.unicode() & 0xFF);
+        const char high = char(c.unicode() >> 8);
+        bytes.append(littleEndian ? low : high).append(littleEndian ? high : low);
+    }
+    return bytes;
+}
+
+void Apply(TProfileDocument &document, const TWrites &writes)
+{
+    for (const TWrite &write : writes)
+        document.WriteString(write.Section, write.Key, write.Value);
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(TWrites)
+
+class TstProfileDocument : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void readRules_data();
+    void readRules();
+    void longValueIsCut();
+    void integerRule_data();
+    void integerRule();
+    void readInteger();
+    void encodings_data();
+    void encodings();
+    void untouchedFixtureRoundTrips();
+    void writtenFixtureChangesOnlyWrittenLines();
+    void writePlacement_data();
+    void writePlacement();
+    void writtenValuesReadBack();
+    void manyAddedKeys();
+    void hostileInput_data();
+    void hostileInput();
+    void hugeFile();
+};
+
+void TstProfileDocument::readRules_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("section");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<std::optional<QString>>("expected");
+
+    const auto missing = std::optional<QString>();
+    const auto value = [](const char *text) {
+        return std::optional<QString>(QString::fromUtf8(text));
+    };
+
+    QTest::newRow("exact") << QByteArray("[System]\r\nDevice=LD8\r\n") << "System"
+                           << "Device" << value("LD8");
+    QTest::newRow("section and key fold A-Z") << QByteArray("[SYSTEM]\ndevice=LD8\n") << "System"
+                                              << "DEVICE" << value("LD8");
+    QTest::newRow("accented section not folded")
+        << QByteArray("[Sal\xC3\xA9]\nk=1\n") << "SAL\xC3\x89"
+        << "k" << missing;
+    QTest::newRow("accented section exact") << QByteArray("[Sal\xC3\xA9]\nk=1\n") << "SAL\xC3\xA9"
+                                            << "K" << value("1");
+    QTest::newRow("accented key not folded") << QByteArray("[A]\n\xC3\xA9t\xC3\xA9=1\n") << "A"
+                                             << "\xC3\x89T\xC3\x89" << missing;
+    QTest::newRow("first section wins") << QByteArray("[A]\nk=1\n[a]\nk=2\nj=3\n") << "A"
+                                        << "k" << value("1");
+    QTest::newRow("repeated section ignored") << QByteArray("[A]\nk=1\n[a]\nk=2\nj=3\n") << "A"
+                                              << "j" << missing;
+    QTest::newRow("first key wins") << QByteArray("[A]\nk=1\nK=2\n") << "A"
+                                    << "k" << value("1");
+    QTest::newRow("blanks around names and value")
+        << QByteArray("  [ A b ]  \n \t key one \t= \t v  w \t\n") << "a B"
+        << "KEY ONE" << value("v  w");
+    QTest::newRow("value after first equals") << QByteArray("[A]\nk = a=b \n") << "A"
+                                              << "k" << value("a=b");
+    QTest::newRow("double quotes") << QByteArray("[A]\nk= \"Front desk\" \n") << "A"
+                                   << "k" << value("Front desk");
+    QTest::newRow("single quotes") << QByteArray("[A]\nk='x'\n") << "A"
+                                   << "k" << value("x");
+    QTest::newRow("blanks inside quotes kept") << QByteArray("[A]\nk=\" x \"\n") << "A"
+                                               << "k" << value(" x ");
+    QTest::newRow("mismatched quotes kept") << QByteArray("[A]\nk=\"x'\n") << "A"
+                                            << "k" << value("\"x'");
+    QTest::newRow("lone quote kept") << QByteArray("[A]\nk=\"\n") << "A"
+                                     << "k" << value("\"");
+    QTest::newRow("empty quotes") << QByteArray("[A]\nk=\"\"\n") << "A"
+                                  << "k" << value("");
+    QTest::newRow("empty value is not missing") << QByteArray("[A]\nMode=\n") << "A"
+                                                << "Mode" << value("");
+    QTest::newRow("blank value is empty") << QByteArray("[A]\nMode= \t\n") << "A"
+                                          << "Mode" << value("");
+    QTest::newRow("missing key") << QByteArray("[A]\nMode=VOX\n") << "A"
+                                 << "Timeout" << missing;
+    QTest::newRow("missing section") << QByteArray("[A]\nMode=VOX\n") << "B"
+                                     << "Mode" << missing;
+    QTest::newRow("line without equals") << QByteArray("[A]\nMode\n") << "A"
+                                         << "Mode" << missing;
+    QTest::newRow("keys before any section") << QByteArray("k=1\n[A]\nj=2\n") << "A"
+                                             << "k" << missing;
+    QTest::newRow("keys before any section, empty name") << QByteArray("k=1\n[A]\nj=2\n") << ""
+                                                         << "k" << missing;
+    QTest::newRow("header without bracket is no header") << QByteArray("[A]\nk=1\n[B\nj=2\n") << "A"
+                                                         << "j" << value("2");
+    QTest::newRow("header without bracket opens nothing")
+        << QByteArray("[A]\nk=1\n[B\nj=2\n") << "B"
+        << "j" << missing;
+    QTest::newRow("text after header ignored") << QByteArray("[A] ; note\nk=1\n") << "A"
+                                               << "k" << value("1");
+    QTest::newRow("comment line") << QByteArray("[A]\n;k=1\nk=2\n") << "A"
+                                  << "k" << value("2");
+    QTest::newRow("lone CR breaks lines") << QByteArray("[A]\rk=1\rj=2") << "A"
+                                          << "j" << value("2");
+}
+
+void TstProfileDocument::readRules()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QString, section);
+    QFETCH(QString, key);
+    QFETCH(std::optional<QString>, expected);
+
+    const TProfileDocument document = TProfileDocument::FromBytes(file);
+    QCOMPARE(document.Value(section, key), expected);
+    QCOMPARE(document.ReadString(section, key, QStringLiteral("default")),
+             expected.value_or(QStringLiteral("default")));
+}
+
+void TstProfileDocument::longValueIsCut()
+{
+    const QByteArray value(3000, 'v');
+    const TProfileDocument plain = TProfileDocument::FromBytes("[A]\nk=" + value + "\n");
+    QCOMPARE(plain.Value(u"A", u"k"), QString(2047, u'v'));
+
+    // Quotes come off before the cut, and the cut never splits a character
+    // made of two UTF-16 units.
+    const QByteArray smile("\xF0\x9F\x98\x80");
+    const TProfileDocument quoted =
+        TProfileDocument::FromBytes("[A]\nk=\"" + QByteArray(2046, 'v') + smile + "\"\n");
+    QCOMPARE(quoted.Value(u"A", u"k"), QString(2046, u'v'));
+}
+
+void TstProfileDocument::integerRule_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<std::optional<qint32>>("expected");
+
+    const auto none = std::optional<qint32>();
+    QTest::newRow("decimal") << "20" << std::optional<qint32>(20);
+    QTest::newRow("negative") << "-12" << std::optional<qint32>(-12);
+    QTest::newRow("plus sign") << "+7" << std::optional<qint32>(7);
+    QTest::newRow("leading zeros") << "007" << std::optional<qint32>(7);
+    QTest::newRow("hex 0x") << "0x1E" << std::optional<qint32>(30);
+    QTest::newRow("hex 0X lower digits") << "0X1e" << std::optional<qint32>(30);
+    QTest::newRow("hex dollar") << "$1E" << std::optional<qint32>(30);
+    QTest::newRow("negative hex") << "-0x10" << std::optional<qint32>(-16);
+    QTest::newRow("largest") << "2147483647" << std::optional<qint32>(2147483647);
+    QTest::newRow("smallest") << "-2147483648" << std::optional<qint32>(-2147483647 - 1);
+    QTest::newRow("largest hex") << "0x7FFFFFFF" << std::optional<qint32>(2147483647);
+    QTest::newRow("above 32 bits") << "2147483648" << none;
+    QTest::newRow("below 32 bits") << "-2147483649" << none;
+    QTest::newRow("hex above 32 bits") << "0xFFFFFFFF" << none;
+    QTest::newRow("very long") << "99999999999999999999999" << none;
+    QTest::newRow("letters") << "abc" << none;
+    QTest::newRow("empty") << "" << none;
+    QTest::newRow("sign only") << "-" << none;
+    QTest::newRow("prefix only") << "0x" << none;
+    QTest::newRow("dollar only") << "$" << none;
+    QTest::newRow("trailing junk") << "12ab" << none;
+    QTest::newRow("hex digits without prefix") << "1E" << none;
+    QTest::newRow("hex junk") << "0x1G" << none;
+    QTest::newRow("inner blank") << "1 2" << none;
+    QTest::newRow("non-ASCII digit") << QString::fromUtf8("\xD9\xA1") << none;
+}
+
+void TstProfileDocument::integerRule()
+{
+    QFETCH(QString, text);
+    QFETCH(std::optional<qint32>, expected);
+    QCOMPARE(Platform::ParseProfileInteger(text), expected);
+}
+
+void TstProfileDocument::readInteger()
+{
+    const TProfileDocument document = TProfileDocument::FromBytes(
+        "[Line01]\nVoxTimeout = 0x1E \nMaxMegabytes=\nVoxTriggerLevel=\"-30\"\nMode=abc\n");
+    QCOMPARE(document.ReadInteger(u"line01", u"VoxTimeout", 20), 30);
+    QCOMPARE(document.ReadInteger(u"Line01", u"MaxMegabytes", 100), 100);
+    QCOMPARE(document.ReadInteger(u"Line01", u"VoxTriggerLevel", 0), -30);
+    QCOMPARE(document.ReadInteger(u"Line01", u"Mode", 5), 5);
+    QCOMPARE(document.ReadInteger(u"Line01", u"Missing", 7), 7);
+}
+
+void TstProfileDocument::encodings_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<TTextEncoding>("encoding");
+    QTest::addColumn<bool>("bom");
+    QTest::addColumn<QByteArray>("lineEnding");
+    QTest::addColumn<QString>("value");
+
+    const QString text = QString::fromUtf8("[S]\r\nk=\xC3\x9C\xE2\x82\xAC x\r\n");
+    const QString expected = QString::fromUtf8("\xC3\x9C\xE2\x82\xAC x");
+    QTest::newRow("UTF-16LE") << Utf16(text, true) << TTextEncoding::Utf16LE << true
+                              << QByteArray("\r\0\n\0", 4) << expected;
+    QTest::newRow("UTF-16BE") << Utf16(text, false) << TTextEncoding::Utf16BE << true
+                              << QByteArray("\0\r\0\n", 4) << expected;
+    QTest::newRow("UTF-8 with BOM") << "\xEF\xBB\xBF" + text.toUtf8() << TTextEncoding::Utf8 << true
+                                    << QByteArray("\r\n") << expected;
+    QTest::newRow("UTF-8") << text.toUtf8() << TTextEncoding::Utf8 << false << QByteArray("\r\n")
+                           << expected;
+    QTest::newRow("plain ASCII, LF")
+        << QByteArray("[S]\nk=abc\n") << TTextEncoding::Utf8 << false << QByteArray("\n") << "abc";
+    // 0x81, 0x8D, 0x8F, 0x90 and 0x9D are undefined in the code page.
+    QTest::newRow("Windows-1252")
+        << QByteArray("[S]\r\nk=\x80\xC4\x81\x8D\x8F\x90\x9D\x9F\xFF\r\n")
+        << TTextEncoding::Windows1252 << false << QByteArray("\r\n")
+        << QString::fromUtf8("\xE2\x82\xAC\xC3\x84\xC2\x81\xC2\x8D\xC2\x8F\xC2\x90\xC2\x9D"
+                             "\xC5\xB8\xC3\xBF");
+    QTest::newRow("invalid UTF-8 read as Windows-1252")
+        << QByteArray("[S]\nk=\xC3\x28\xED\xA0\x80\n") << TTextEncoding::Windows1252 << false
+        << QByteArray("\n") << QString::fromUtf8("\xC3\x83(\xC3\xAD\xC2\xA0\xE2\x82\xAC");
+    QTest::newRow("overlong UTF-8 read as Windows-1252")
+        << QByteArray("[S]\nk=\xC0\xAF\n") << TTextEncoding::Windows1252 << false
+        << QByteArray("\n") << QString::fromUtf8("\xC3\x80\xC2\xAF");
+}
+
+void TstProfileDocument::encodings()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(TTextEncoding, encoding);
+    QFETCH(bool, bom);
+    QFETCH(QByteArray, lineEnding);
+    QFETCH(QString, value);
+
+    TProfileDocument document = TProfileDocument::FromBytes(file);
+    QCOMPARE(document.Encoding(), encoding);
+    QCOMPARE(document.HasByteOrderMark(), bom);
+    QCOMPARE(document.LineEnding(), lineEnding);
+    QCOMPARE(document.Value(u"s", u"K"), value);
+    QCOMPARE(document.ToBytes(), file);
+
+    // New text goes out in the file's own encoding and line breaks, after the
+    // untouched bytes of the old lines.
+    const QString written = QString::fromUtf8("\xC3\xA9\xE2\x82\xAC");
+    document.WriteString(QStringLiteral("S"), QStringLiteral("n"), written);
+    document.WriteString(QStringLiteral("T"), QStringLiteral("m"), QStringLiteral("1"));
+    const QByteArray bytes = document.ToBytes();
+    QVERIFY(bytes.startsWith(file));
+    const TProfileDocument reread = TProfileDocument::FromBytes(bytes);
+    QCOMPARE(reread.Encoding(), encoding);
+    QCOMPARE(reread.HasByteOrderMark(), bom);
+    QCOMPARE(reread.Value(u"S", u"k"), value);
+    QCOMPARE(reread.Value(u"S", u"n"), written);
+    QCOMPARE(reread.Value(u"T", u"m"), QStringLiteral("1"));
+    QVERIFY(bytes.endsWith(lineEnding));
+}
+
+void TstProfileDocument::untouchedFixtureRoundTrips()
+{
+    for (const char *name : {"recorder.ini", "recorder-lf.ini", "mixed-endings.ini"}) {
+        const QByteArray file = ReadFixture(QString::fromLatin1(name));
+        QCOMPARE(TProfileDocument::FromBytes(file).ToBytes(), file);
+    }
+}
+
+// The fixture pairs show, byte for byte, where writes land: values replaced
+// where they stand, new keys after the last key of their section (before its
+// trailing blank lines), new sections at the end; comments, foreign sections,
+// repeated sections, odd spacing and the missing final line break of the old
+// file untouched.
+void TstProfileDocument::writtenFixtureChangesOnlyWrittenLines()
+{
+    const TWrites writes = {
+        {"System", "UseRelativeMinFreeSpace", "Yes"},
+        {"System", "PurgeMode", "Simple"},
+        {"SYSTEM", "SetBlankFieldToNone", "No"},
+        {"Line01", "Mode", "Complex"},
+        {"Line01", "MaxMegabytes", "250"},
+        {"Line02", "ChannelName", "Back office"},
+        {"Line02", "VoxTimeout", ""},
+        {"RKUT1", "T1Type", "Standard"},
+        {"Line03", "ChannelName", "New line"},
+        {"Line03", "Mode", "VOX"},
+    };
+    for (const char *name : {"recorder.ini", "recorder-lf.ini"}) {
+        const QString fixture = QString::fromLatin1(name);
+        TProfileDocument document = TProfileDocument::FromBytes(ReadFixture(fixture));
+        Apply(document, writes);
+        QCOMPARE(document.ToBytes(),
+                 ReadFixture(fixture.chopped(4) + QStringLiteral(".written.ini")));
+    }
+}
+
+void TstProfileDocument::writePlacement_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<TWrites>("writes");
+    QTest::addColumn<QByteArray>("expected");
+
+    QTest::newRow("replace keeps spacing")
+        << QByteArray("[A]\r\n  Mode =  VOX  \r\n") << TWrites{{"a", "MODE", "Disable"}}
+        << QByteArray("[A]\r\n  Mode =  Disable  \r\n");
+    QTest::newRow("replace quoted value")
+        << QByteArray("[A]\nName=\"Front\"\n") << TWrites{{"A", "Name", "Back"}}
+        << QByteArray("[A]\nName=Back\n");
+    QTest::newRow("replace empty value")
+        << QByteArray("[A]\nMode=\nk=1\n") << TWrites{{"A", "Mode", "VOX"}}
+        << QByteArray("[A]\nMode=VOX\nk=1\n");
+    QTest::newRow("replace with empty value")
+        << QByteArray("[A]\nMode=VOX\n") << TWrites{{"A", "Mode", ""}}
+        << QByteArray("[A]\nMode=\n");
+    QTest::newRow("replace first of repeated keys")
+        << QByteArray("[A]\nk=1\nk=2\n") << TWrites{{"A", "k", "3"}}
+        << QByteArray("[A]\nk=3\nk=2\n");
+    QTest::newRow("replace twice")
+        << QByteArray("[A]\nk=1\n") << TWrites{{"A", "k", "2"}, {"A", "k", "3"}}
+        << QByteArray("[A]\nk=3\n");
+    QTest::newRow("new key after last key, before blank lines")
+        << QByteArray("[A]\nk=1\n\n\n[B]\nj=2\n") << TWrites{{"A", "n", "5"}}
+        << QByteArray("[A]\nk=1\nn=5\n\n\n[B]\nj=2\n");
+    QTest::newRow("new key in section without keys")
+        << QByteArray("[A]\n; nothing yet\n\n[B]\n") << TWrites{{"A", "n", "5"}}
+        << QByteArray("[A]\nn=5\n; nothing yet\n\n[B]\n");
+    QTest::newRow("new keys keep their order, then rewritten")
+        << QByteArray("[A]\nk=1\n") << TWrites{{"A", "x", "1"}, {"A", "y", "2"}, {"A", "X", "3"}}
+        << QByteArray("[A]\nk=1\nx=3\ny=2\n");
+    QTest::newRow("new key goes to first of repeated sections")
+        << QByteArray("[A]\nk=1\n[a]\nk=2\n") << TWrites{{"A", "n", "5"}}
+        << QByteArray("[A]\nk=1\nn=5\n[a]\nk=2\n");
+    QTest::newRow("new key into last line without break")
+        << QByteArray("[A]\r\nk=1") << TWrites{{"A", "n", "5"}}
+        << QByteArray("[A]\r\nk=1\r\nn=5\r\n");
+    QTest::newRow("new key after header without break")
+        << QByteArray("[A]") << TWrites{{"A", "n", "5"}} << QByteArray("[A]\r\nn=5\r\n");
+    QTest::newRow("replaced last value and new key without break")
+        << QByteArray("[A]\nk=1") << TWrites{{"A", "k", "22"}, {"A", "n", "5"}}
+        << QByteArray("[A]\nk=22\nn=5\n");
+    QTest::newRow("new section at the end")
+        << QByteArray("[A]\nk=1\n\n") << TWrites{{"B", "n", "5"}, {"B", "m", "6"}}
+        << QByteArray("[A]\nk=1\n\n[B]\nn=5\nm=6\n");
+    QTest::newRow("new section after last line without break")
+        << QByteArray("; only a comment") << TWrites{{"B", "n", "5"}}
+        << QByteArray("; only a comment\r\n[B]\r\nn=5\r\n");
+    QTest::newRow("new key and new section after last line without break")
+        << QByteArray("[A]\nk=1") << TWrites{{"B", "n", "5"}, {"A", "j", "2"}}
+        << QByteArray("[A]\nk=1\nj=2\n[B]\nn=5\n");
+    QTest::newRow("new sections in order of writing")
+        << QByteArray("[A]\n") << TWrites{{"C", "c", "1"}, {"B", "b", "2"}, {"C", "d", "3"}}
+        << QByteArray("[A]\n[C]\nc=1\nd=3\n[B]\nb=2\n");
+    QTest::newRow("keys before any section stay there")
+        << QByteArray("k=1\n[A]\nj=2\n") << TWrites{{"A", "k", "3"}}
+        << QByteArray("k=1\n[A]\nj=2\nk=3\n");
+    QTest::newRow("header without bracket does not end the section")
+        << QByteArray("[A]\nk=1\n[B\nj=2\n") << TWrites{{"A", "j", "3"}, {"B", "x", "4"}}
+        << QByteArray("[A]\nk=1\n[B\nj=3\n[B]\nx=4\n");
+    QTest::newRow("new file") << QByteArray() << TWrites{{"System", "PurgeMode", "Simple"}}
+                              << QByteArray("[System]\r\nPurgeMode=Simple\r\n");
+    QTest::newRow("value written unchanged") << QByteArray() << TWrites{{"S", "k", " \"a=b\" ; c "}}
+                                             << QByteArray("[S]\r\nk= \"a=b\" ; c \r\n");
+    QTest::newRow("mixed endings: new lines take the first")
+        << QByteArray("[A]\r\nk=1\nj=2\r") << TWrites{{"A", "n", "5"}}
+        << QByteArray("[A]\r\nk=1\nj=2\rn=5\r\n");
+    QTest::newRow("lone CR file") << QByteArray("[A]\rk=1\r") << TWrites{{"A", "n", "5"}}
+                                  << QByteArray("[A]\rk=1\rn=5\r");
+}
+
+void TstProfileDocument::writePlacement()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(TWrites, writes);
+    QFETCH(QByteArray, expected);
+
+    TProfileDocument document = TProfileDocument::FromBytes(file);
+    Apply(document, writes);
+    QCOMPARE(document.ToBytes(), expected);
+}
+
+void TstProfileDocument::writtenValuesReadBack()
+{
+    TProfileDocument document = TProfileDocument::FromBytes("[A]\nk=1\n");
+    document.WriteString(QStringLiteral("a"), QStringLiteral("K"), QStringLiteral(" \"2\" "));
+    document.WriteString(QStringLiteral("B"), QStringLiteral("n"), QStringLiteral("0x10"));
+    document.WriteString(QStringLiteral("A"), QStringLiteral("e"), QString());
+    QCOMPARE(document.Value(u"A", u"k"), QStringLiteral("2"));
+    QCOMPARE(document.ReadInteger(u"b", u"N", 0), 16);
+    QCOMPARE(document.Value(u"A", u"e"), QString());
+    QCOMPARE(document.Value(u"A", u"missing"), std::nullopt);
+}
+
+// A save of the largest logger: many new sections of several keys each, all
+// of which must land and read back.
+void TstProfileDocument::manyAddedKeys()
+{
+    TProfileDocument document = TProfileDocument::FromBytes("[System]\r\nDevice=LD8\r\n");
+    const QStringList keys = {"ChannelName",     "Mode",         "MaxMegabytes", "VoxTimeout",
+                              "VoxTriggerLevel", "CallAnalysis", "SignPattern"};
+    for (int line = 1; line <= 2400; ++line) {
+        for (const QString &key : keys) {
+            document.WriteString(QStringLiteral("Line%1").arg(line, 2, 10, QLatin1Char('0')), key,
+                                 QString::number(line));
+        }
+    }
+    const TProfileDocument reread = TProfileDocument::FromBytes(document.ToBytes());
+    for (const int line : {1, 9, 10, 99, 100, 1234, 2400}) {
+        for (const QString &key : keys) {
+            QCOMPARE(reread.Value(QStringLiteral("LINE%1").arg(line, 2, 10, QLatin1Char('0')), key),
+                     QString::number(line));
+        }
+    }
+    QCOMPARE(reread.Value(u"System", u"Device"), QStringLiteral("LD8"));
+}
+
+void TstProfileDocument::hostileInput_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<std::optional<QString>>("value"); // of [A] k
+
+    QTest::newRow("empty") << QByteArray() << std::optional<QString>();
+    QTest::newRow("BOM only") << QByteArray("\xEF\xBB\xBF") << std::optional<QString>();
+    QTest::newRow("UTF-16 BOM and odd byte")
+        << QByteArray("\xFF\xFE[\0A\0]\0\n\0k\0=\0x\0\n\0\x01", 19) << std::optional<QString>("x");
+    QTest::newRow("NUL bytes") << QByteArray("[A]\0junk\nk=\0v\0\n\0\0\n", 18)
+                               << std::optional<QString>(QString::fromUtf8("\0v\0", 3));
+    QTest::newRow("brackets only")
+        << QByteArray("[\n]\n[]\n[[]]\n=\n==\n[A]\nk=[]\n") << std::optional<QString>("[]");
+    QTest::newRow("one-megabyte line without break")
+        << "[A]\nk=" + QByteArray(1 << 20, 'x') << std::optional<QString>(QString(2047, u'x'));
+    QTest::newRow("one-megabyte name")
+        << "[" + QByteArray(1 << 20, 'A') + "]\n[A]\nk=1" << std::optional<QString>("1");
+
+    QByteArray binary(1 << 16, Qt::Uninitialized);
+    QRandomGenerator random(42);
+    for (char &byte : binary)
+        byte = char(random.bounded(256));
+    QTest::newRow("binary") << binary << std::optional<QString>();
+    QByteArray newlines(1 << 20, '\n');
+    QTest::newRow("a million empty lines") << newlines << std::optional<QString>();
+}
+
+void TstProfileDocument::hostileInput()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(std::optional<QString>, value);
+
+    TProfileDocument document = TProfileDocument::FromBytes(file);
+    QCOMPARE(document.ToBytes(), file);
+    QCOMPARE(document.Value(u"A", u"k"), value);
+    document.WriteString(QStringLiteral("A"), QStringLiteral("k"), QStringLiteral("new"));
+    document.WriteString(QStringLiteral("Z"), QStringLiteral("z"), QStringLiteral("last"));
+    const TProfileDocument reread = TProfileDocument::FromBytes(document.ToBytes());
+    QCOMPARE(reread.Value(u"Z", u"z"), QStringLiteral("last"));
+}
+
+// A file of a hundred megabytes in sections of the usual shape: it is read
+// in one piece, its last key found, and given back unchanged.
+void TstProfileDocument::hugeFile()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("huge.ini"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    const QByteArray comment = "; " + QByteArray(1000, '-') + "\r\n";
+    int sections = 0;
+    qint64 size = 0;
+    while (size < 100 * 1024 * 1024) {
+        QByteArray chunk;
+        for (int i = 0; i < 500; ++i, ++sections) {
+            chunk += "[Line" + QByteArray::number(sections) + "]\r\n" + comment +
+                     "ChannelName=Line " + QByteArray::number(sections) +
+                     "\r\nMode=VOX\r\nMaxMegabytes=100\r\n\r\n";
+        }
+        QVERIFY(file.write(chunk) == chunk.size());
+        size += chunk.size();
+    }
+    file.close();
+    QCOMPARE(QFileInfo(path).size(), size);
+
+    const std::optional<TProfileDocument> document = TProfileDocument::Load(path);
+    QVERIFY(document.has_value());
+    const QString last = QStringLiteral("line%1").arg(sections - 1);
+    QCOMPARE(document->Value(last, u"channelname"), QStringLiteral("Line %1").arg(sections - 1));
+    QCOMPARE(document->ReadInteger(u"Line0", u"MaxMegabytes", 0), 100);
+    QCOMPARE(document->ToBytes().size(), size);
+}
+
+QTEST_GUILESS_MAIN(TstProfileDocument)
+#include "tst_profiledocument.moc"
