@@ -1,5 +1,7 @@
+#include "app/consoleui.h"
 #include "app/showsettings.h"
 
+#include <QCoreApplication>
 #include <QString>
 #include <QStringList>
 
@@ -15,6 +17,8 @@ const char HelpText[] =
     "Wine prefix named by WINEPREFIX, ~/.wine by default).\n"
     "\n"
     "Options:\n"
+    "  --console      run in the terminal (also without DISPLAY and WAYLAND_DISPLAY);\n"
+    "                 switches /auto and /ShowIntro as in the window\n"
     "  --show         print the settings as loaded at start and exit\n"
     "  --show --json  the same as one JSON object, with every channel\n"
     "  --help         print this help and exit\n"
@@ -45,6 +49,11 @@ int main(int argc, char *argv[])
     }
     if (args.contains(QStringLiteral("--show")))
         return RunShowCommand(args.contains(QStringLiteral("--json")));
+    if (args.contains(QStringLiteral("--console")) ||
+        (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))) {
+        QCoreApplication app(argc, argv);
+        return RunConsole(args);
+    }
     Print(HelpText);
     return 0;
 }
