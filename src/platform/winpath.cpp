@@ -13,7 +13,7 @@ namespace {
 
 bool IsWindowsDrivePath(const QString &path)
 {
-    if (path.size() < 3 || path[1] != u':' || path[2] != u'\\')
+    if (path.size() < 3 || path[1] != u':' || (path[2] != u'\\' && path[2] != u'/'))
         return false;
     const char16_t drive = FoldAsciiUpper(path[0].unicode());
     return drive >= u'A' && drive <= u'Z';
