@@ -176,42 +176,38 @@ QString TConsoleLineSettings::Cell(int row, TLineField field) const
 void TConsoleLineSettings::PrintRows(const QList<int> &rows)
 {
     const QList<TLineField> columns = VisibleColumns();
-    const int numberWidth =
-        std::max<int>(1, static_cast<int>(QString::number(m_table.RowCount()).size()));
+    const int rowCount = m_table.RowCount();
+    const int numberWidth = static_cast<int>(QString::number(rowCount).size());
 
-    QList<QStringList> lines;
-    QStringList header;
+    // Widths from every row, so that a single printed row lines up with the grid.
+    QList<qsizetype> widths;
+    QString header = QString(2, u' ') + QStringLiteral("#").rightJustified(numberWidth);
+    for (TLineField field : columns) {
+        qsizetype width = TLineRules::ColumnTitle(field).size();
+        for (int row = 0; row < rowCount; ++row)
+            width = std::max(width, Cell(row, field).size());
+        widths << width;
+    }
+    const auto print = [&](QString text, const QStringList &cells) {
+        for (qsizetype i = 0; i < cells.size(); ++i)
+            text += QStringLiteral("  ") + cells[i].leftJustified(widths[i]);
+        while (text.endsWith(u' '))
+            text.chop(1);
+        m_io.Print(text);
+    };
+
+    QStringList titles;
     for (TLineField field : columns)
-        header << TLineRules::ColumnTitle(field).replace(u'~', u' ');
-    lines << header;
+        titles << TLineRules::ColumnTitle(field).replace(u'~', u' ');
+    print(header, titles);
+    const int current = m_table.RecNo();
     for (int row : rows) {
         QStringList cells;
         for (TLineField field : columns)
             cells << Cell(row, field);
-        lines << cells;
-    }
-
-    QList<qsizetype> widths(columns.size(), 0);
-    for (const QStringList &cells : lines) {
-        for (qsizetype i = 0; i < cells.size(); ++i)
-            widths[i] = std::max(widths[i], cells[i].size());
-    }
-
-    const int current = m_table.RecNo();
-    for (qsizetype l = 0; l < lines.size(); ++l) {
-        QString text;
-        if (l == 0)
-            text = QString(2, u' ') + QStringLiteral("#").rightJustified(numberWidth);
-        else {
-            const int row = rows[l - 1];
-            text = (row == current ? QStringLiteral("> ") : QStringLiteral("  ")) +
-                   QString::number(row + 1).rightJustified(numberWidth);
-        }
-        for (qsizetype i = 0; i < lines[l].size(); ++i)
-            text += QStringLiteral("  ") + lines[l][i].leftJustified(widths[i]);
-        while (text.endsWith(u' '))
-            text.chop(1);
-        m_io.Print(text);
+        print((row == current ? QStringLiteral("> ") : QStringLiteral("  ")) +
+                  QString::number(row + 1).rightJustified(numberWidth),
+              cells);
     }
 }
 

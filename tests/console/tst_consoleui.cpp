@@ -1,0 +1,389 @@
+// The terminal front-end's prompts and the line settings window's commands,
+// on in-memory streams.
+
+#include "app/consoleui.h"
+#include "settings/dmmain.h"
+#include "settings/loggersettings.h"
+
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+// One console over scripted input, with its output kept for inspection.
+struct TConsole
+{
+    explicit TConsole(const QString &input, const QStringList &arguments = {})
+        : InputText(input), In(&InputText, QIODevice::ReadOnly), Out(&OutputText),
+          Io(In, Out, true, false), Ui(Io, Table, arguments)
+    {
+        Ui.SetSettingsSource([this] { return Settings.get(); });
+    }
+
+    // Loads a logger.ini fixture for the line settings window.
+    void Load(const QString &fixture)
+    {
+        Settings = std::make_unique<TLoggerSettings>(Table, QStringLiteral(LW_TEST_DATA_DIR "/") +
+                                                                fixture);
+    }
+
+    QStringList OutputLines() const { return OutputText.split(u'\n'); }
+
+    QString InputText;
+    QString OutputText;
+    QTextStream In;
+    QTextStream Out;
+    TConsoleIo Io;
+    TLineTable Table;
+    std::unique_ptr<TLoggerSettings> Settings;
+    TConsoleUi Ui;
+};
+
+// Every shown value of every row, to prove that a command changed nothing.
+QList<QVariant> Snapshot(const TLineTable &table)
+{
+    QList<QVariant> values;
+    for (int row = 0; row < table.RowCount(); ++row) {
+        for (int f = 0; f < LineFieldCount; ++f)
+            values << table.Value(row, static_cast<TLineField>(f));
+    }
+    return values;
+}
+
+QVariant Field(const TLineTable &table, int row, TLineField field)
+{
+    return table.Value(row - 1, field);
+}
+
+} // namespace
+
+class TestConsoleUi : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void askQuestion_data();
+    void askQuestion();
+    void questionShowsTitleAndTextLines();
+    void noticeTakesExactlyOneLine();
+    void noticeAcceptsEndOfInput();
+    void lineSettingsRefusals_data();
+    void lineSettingsRefusals();
+    void setAppliesRulesAndPrintsRow();
+    void t1GridHidesColumns_data();
+    void t1GridHidesColumns();
+    void renumber_data();
+    void renumber();
+    void renumberRemembersSuffixAfterCancel();
+    void helpPrintsHeadingsAndWrappedText();
+    void lineSettingsWindowArmsAndDisarms();
+};
+
+void TestConsoleUi::askQuestion_data()
+{
+    QTest::addColumn<int>("buttons");
+    QTest::addColumn<int>("defaultButton");
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<int>("expected");
+    QTest::addColumn<QString>("prompt");
+    QTest::addColumn<int>("hints");
+
+    const int yes = int(TButton::Yes), no = int(TButton::No), ok = int(TButton::Ok),
+              cancel = int(TButton::Cancel);
+    QTest::newRow("empty line is the default") << (yes | no) << yes << "\n"
+                                               << yes << "[Yes]/No? " << 0;
+    QTest::newRow("default No") << (yes | no) << no << "\n" << no << "Yes/[No]? " << 0;
+    QTest::newRow("letter") << (yes | no) << no << "y\n" << yes << "Yes/[No]? " << 0;
+    QTest::newRow("word in any case, blanks around") << (yes | no | cancel) << no << "  CaNcEl \n"
+                                                     << cancel << "Yes/[No]/Cancel? " << 0;
+    QTest::newRow("order is fixed whatever the set") << (cancel | ok | no | yes) << ok << "o\n"
+                                                     << ok << "Yes/No/[OK]/Cancel? " << 0;
+    QTest::newRow("button not offered asks again") << (yes | no) << yes << "c\nok\nNO\n"
+                                                   << no << "[Yes]/No? " << 2;
+    QTest::newRow("nonsense asks again") << (yes | no) << yes << "maybe\nyes please\nn\n"
+                                         << no << "[Yes]/No? " << 2;
+    QTest::newRow("end of input is the close box")
+        << (yes | no) << yes << "" << cancel << "[Yes]/No? " << 0;
+    QTest::newRow("end of input after a refusal") << (yes | no) << yes << "x\n"
+                                                  << cancel << "[Yes]/No? " << 1;
+}
+
+void TestConsoleUi::askQuestion()
+{
+    QFETCH(int, buttons);
+    QFETCH(int, defaultButton);
+    QFETCH(QString, input);
+    QFETCH(int, expected);
+    QFETCH(QString, prompt);
+    QFETCH(int, hints);
+
+    TConsole console(input);
+    const TButton answer =
+        console.Ui.AskQuestion(QStringLiteral("Proceed?"), TDialogType::Confirmation,
+                               TButtons::fromInt(buttons), TButton(defaultButton));
+    QCOMPARE(int(answer), expected);
+    QCOMPARE(console.OutputText.count(prompt), 1 + hints);
+    QCOMPARE(console.OutputText.count(QStringLiteral("Please answer")), hints);
+}
+
+void TestConsoleUi::questionShowsTitleAndTextLines()
+{
+    TConsole console(QStringLiteral("\n"));
+    console.Ui.AskQuestion(QStringLiteral("First line\n\nThird line"), TDialogType::Error,
+                           TButton::Yes | TButton::No, TButton::Yes);
+    // The echoed answer ends the prompt's line.
+    QCOMPARE(
+        console.OutputLines(),
+        QStringList({QString(), QStringLiteral("Error"), QStringLiteral("First line"), QString(),
+                     QStringLiteral("Third line"), QStringLiteral("[Yes]/No? "), QString()}));
+}
+
+void TestConsoleUi::noticeTakesExactlyOneLine()
+{
+    TConsole console(QStringLiteral("y\nn\n"));
+    console.Ui.ShowNotice(QStringLiteral("Be careful."), TDialogType::Warning);
+    QVERIFY(console.OutputText.contains(QStringLiteral("Warning\nBe careful.\n[OK]? y\n")));
+    // The notice took "y" as its OK; the question gets the next line.
+    QCOMPARE(console.Ui.AskQuestion(QStringLiteral("Sure?"), TDialogType::Confirmation,
+                                    TButton::Yes | TButton::No, TButton::Yes),
+             TButton::No);
+}
+
+void TestConsoleUi::noticeAcceptsEndOfInput()
+{
+    TConsole console(QString{});
+    console.Ui.ShowNotice(QStringLiteral("Done."), TDialogType::Information);
+    QVERIFY(console.Io.AtEnd());
+    QVERIFY(console.OutputText.endsWith(QStringLiteral("Information\nDone.\n[OK]? \n")));
+}
+
+void TestConsoleUi::lineSettingsRefusals_data()
+{
+    QTest::addColumn<QString>("fixture");
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("error");
+
+    const QString rku = QStringLiteral("rku9a.ini");
+    const QString t1 = QStringLiteral("t1.ini");
+    QTest::newRow("row 0") << rku << "set 0 Mode VOX"
+                           << "Row \"0\" does not exist: rows are 1 to 24.";
+    QTest::newRow("row past the end") << rku << "set 25 Mode VOX"
+                                      << "Row \"25\" does not exist: rows are 1 to 24.";
+    QTest::newRow("row not a number") << rku << "set two Mode VOX"
+                                      << "Row \"two\" does not exist: rows are 1 to 24.";
+    QTest::newRow("unknown field") << rku << "set 1 Colour red"
+                                   << "Unknown field \"Colour\"; fields: LineName, Type, Mode, "
+                                      "Timeout, EnableCallAnalysis, PotsLine, NotUsed.";
+    QTest::newRow("label column is not editable")
+        << rku << "set 1 Line X"
+        << "Unknown field \"Line\"; fields: LineName, Type, Mode, Timeout, EnableCallAnalysis, "
+           "PotsLine, NotUsed.";
+    QTest::newRow("mode not offered by the model")
+        << t1 << "set 1 Mode Complex"
+        << "Mode does not accept \"Complex\": VOX, Disable.";
+    QTest::newRow("mode unknown") << rku << "set 1 mode Loud"
+                                  << "Mode does not accept \"Loud\": VOX, Disable, LoopStart, "
+                                     "Complex, External.";
+    QTest::newRow("type") << rku << "set 1 Type Fax"
+                          << "Type does not accept \"Fax\": Phone or Radio.";
+    QTest::newRow("timeout text")
+        << rku << "set 1 Timeout abc"
+        << "Timeout does not accept \"abc\": a whole number from 0 to 99.";
+    QTest::newRow("check box") << rku << "set 1 NotUsed maybe"
+                               << "NotUsed does not accept \"maybe\": on, off, yes or no.";
+    QTest::newRow("check box without value")
+        << rku << "set 1 PotsLine"
+        << "PotsLine does not accept \"\": on, off, yes or no.";
+    QTest::newRow("hidden type on a T1") << t1 << "set 1 Type Radio"
+                                         << "The column Type is not shown for this logger.";
+    QTest::newRow("hidden POTS on a T1") << t1 << "SET 1 potsline on"
+                                         << "The column PotsLine is not shown for this logger.";
+    QTest::newRow("missing arguments") << rku << "set 1"
+                                       << "Usage: set ROW FIELD VALUE, for example: set 3 Mode VOX";
+    QTest::newRow("unknown command") << rku << "delete 3"
+                                     << "Unknown command \"delete\"; commands: set ROW FIELD "
+                                        "VALUE, renumber, help, show, ok.";
+}
+
+void TestConsoleUi::lineSettingsRefusals()
+{
+    QFETCH(QString, fixture);
+    QFETCH(QString, command);
+    QFETCH(QString, error);
+
+    TConsole console(QString{});
+    console.Load(fixture);
+    console.Ui.LineSettings().Rules().Arm(*console.Settings);
+    const QList<QVariant> before = Snapshot(console.Table);
+    const int current = console.Table.RecNo();
+
+    QVERIFY(console.Ui.LineSettings().Execute(command));
+    QCOMPARE(console.OutputText, error + u'\n');
+    QCOMPARE(Snapshot(console.Table), before);
+    QCOMPARE(console.Table.RecNo(), current);
+}
+
+void TestConsoleUi::setAppliesRulesAndPrintsRow()
+{
+    TConsole console(QString{});
+    console.Load(QStringLiteral("rku9a.ini"));
+    TConsoleLineSettings &window = console.Ui.LineSettings();
+    window.Rules().Arm(*console.Settings);
+
+    // Ticking Not Used sets off the Not Used rule, which writes Mode, which
+    // sets off the Mode rule.
+    QVERIFY(window.Execute(QStringLiteral("set 3 notused ON")));
+    QCOMPARE(console.Table.RecNo(), 2);
+    QCOMPARE(Field(console.Table, 3, TLineField::Mode).toString(), QStringLiteral("Disable"));
+    QCOMPARE(Field(console.Table, 3, TLineField::NotUsed).toBool(), true);
+    QCOMPARE(Field(console.Table, 3, TLineField::EnableCallAnalysis).toBool(), false);
+    QCOMPARE(console.OutputLines().mid(1, 1),
+             QStringList({QStringLiteral(">  3  Line03  Trunk 03   Phone      Disable    20       "
+                                         "[ ]              [ ]        [x]")}));
+
+    // Unticking it on a capable logger with POTS ticked makes a Complex line.
+    QVERIFY(window.Execute(QStringLiteral("set 3 PotsLine yes")));
+    QVERIFY(window.Execute(QStringLiteral("set 3 NotUsed off")));
+    QCOMPARE(Field(console.Table, 3, TLineField::Mode).toString(), QStringLiteral("Complex"));
+    QCOMPARE(Field(console.Table, 3, TLineField::Timeout).toInt(), 4);
+    QCOMPARE(Field(console.Table, 3, TLineField::TriggerLevel).toInt(), -15);
+
+    // Values as the editors take them: clamped, completed, text with blanks.
+    QVERIFY(window.Execute(QStringLiteral("set 4 Timeout 150")));
+    QCOMPARE(Field(console.Table, 4, TLineField::Timeout).toInt(), 99);
+    QVERIFY(window.Execute(QStringLiteral("set 4 Type r")));
+    QCOMPARE(Field(console.Table, 4, TLineField::Type).toString(), QStringLiteral("Radio"));
+    QCOMPARE(Field(console.Table, 4, TLineField::Timeout).toInt(), 10);
+    QVERIFY(window.Execute(QStringLiteral("set 5 LineName   Front desk, east  ")));
+    QCOMPARE(Field(console.Table, 5, TLineField::LineName).toString(),
+             QStringLiteral("Front desk, east"));
+    QCOMPARE(console.Table.RecNo(), 4);
+}
+
+void TestConsoleUi::t1GridHidesColumns_data()
+{
+    QTest::addColumn<int>("isdnPri");
+    QTest::addColumn<QString>("header");
+    QTest::newRow("standard T1")
+        << 0 << "   #  Line    Line Name  Mode     Timeout  Enable Analysis  Not Used";
+    QTest::newRow("ISDN PRI T1") << 1 << "   #  Line    Line Name  Mode     Timeout  Not Used";
+}
+
+void TestConsoleUi::t1GridHidesColumns()
+{
+    QFETCH(int, isdnPri);
+    QFETCH(QString, header);
+
+    TConsole console(QString{});
+    console.Load(QStringLiteral("t1.ini"));
+    console.Settings->IsdnPri = isdnPri;
+    console.Ui.LineSettings().PrintGrid();
+    const QStringList lines = console.OutputLines();
+    QCOMPARE(lines.first(), header);
+    QCOMPARE(lines.size(), 1 + 24 + 1); // header, rows, the end of the last line
+    QVERIFY(lines.at(1).startsWith(QStringLiteral(">  1  Line01  Trunk 01   VOX")));
+    QVERIFY(lines.at(5).startsWith(QStringLiteral("   5  Line05  Trunk 05   Disable")));
+}
+
+void TestConsoleUi::renumber_data()
+{
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("last");
+    QTest::addColumn<QString>("suffix");
+
+    QTest::newRow("offered values") << "\n\n\no\n"
+                                    << "Line01"
+                                    << "Line24"
+                                    << "";
+    QTest::newRow("typed values") << "Ch\n007\n-A\nOK\n"
+                                  << "Ch007-A"
+                                  << "Ch030-A"
+                                  << "-A";
+    QTest::newRow("number refused until valid, no default button")
+        << "\n123456\n12a\n1\nX\n\nyes\nok\n"
+        << "Line1X"
+        << "Line24X"
+        << "X";
+    QTest::newRow("dash empties a box") << "-\n-\n\no\n"
+                                        << "1"
+                                        << "24"
+                                        << "";
+    QTest::newRow("prefix cut to twenty characters") << "ABCDEFGHIJKLMNOPQRSTUVWXYZ\n\n\no\n"
+                                                     << "ABCDEFGHIJKLMNOPQRST01"
+                                                     << "ABCDEFGHIJKLMNOPQRST24"
+                                                     << "";
+    QTest::newRow("cancel") << "Ch\n5\nS\nc\n"
+                            << "Trunk 01"
+                            << "Trunk 24"
+                            << "S";
+    QTest::newRow("end of input in a box") << "Ch\n"
+                                           << "Trunk 01"
+                                           << "Trunk 24"
+                                           << "";
+    QTest::newRow("end of input at OK/Cancel") << "Ch\n\nS\n"
+                                               << "Trunk 01"
+                                               << "Trunk 24"
+                                               << "S";
+}
+
+void TestConsoleUi::renumber()
+{
+    QFETCH(QString, input);
+    QFETCH(QString, first);
+    QFETCH(QString, last);
+    QFETCH(QString, suffix);
+
+    TConsole console(input);
+    console.Load(QStringLiteral("rku9a.ini"));
+    QVERIFY(console.Ui.LineSettings().Execute(QStringLiteral("renumber")));
+    QCOMPARE(Field(console.Table, 1, TLineField::LineName).toString(), first);
+    QCOMPARE(Field(console.Table, 24, TLineField::LineName).toString(), last);
+    QCOMPARE(console.Ui.LineSettings().Suffix(), suffix);
+}
+
+void TestConsoleUi::renumberRemembersSuffixAfterCancel()
+{
+    TConsole console(QStringLiteral("P\n9\n_x\nc\n\n\n\no\n"));
+    console.Load(QStringLiteral("rku9a.ini"));
+    TConsoleLineSettings &window = console.Ui.LineSettings();
+    QVERIFY(window.Execute(QStringLiteral("renumber")));
+    QVERIFY(window.Execute(QStringLiteral("Renumber")));
+    // The second showing offers the defaults again, and the kept suffix.
+    QCOMPARE(console.OutputText.count(QStringLiteral("Prefix [Line]: ")), 2);
+    QCOMPARE(console.OutputText.count(QStringLiteral("Number [01]: ")), 2);
+    QVERIFY(console.OutputText.contains(QStringLiteral("Suffix [_x]: \n")));
+    QCOMPARE(Field(console.Table, 2, TLineField::LineName).toString(), QStringLiteral("Line02_x"));
+}
+
+void TestConsoleUi::helpPrintsHeadingsAndWrappedText()
+{
+    TConsole console(QString{});
+    QVERIFY(console.Ui.LineSettings().Execute(QStringLiteral("HELP")));
+    const QStringList lines = console.OutputLines();
+    for (const char *heading : {"ENABLE CALL ANALYSIS", "AUDIO SOURCE TYPE", "CHANNEL MODE",
+                                "AUDIO TIMEOUT", "POTS LINE", "AUDIO SOURCE PRESENT?"})
+        QVERIFY2(lines.contains(QLatin1String(heading)), heading);
+    QVERIFY(lines.contains(QStringLiteral("VOX = Record whenever audio is heard.")));
+    QVERIFY(console.OutputText.contains(QStringLiteral("\"Plain Old Telephone Line\"")));
+    for (const QString &line : lines)
+        QVERIFY2(line.size() <= 76, qPrintable(line));
+}
+
+void TestConsoleUi::lineSettingsWindowArmsAndDisarms()
+{
+    // The end of input closes the window as Ok does.
+    TConsole console(QStringLiteral("show\nset 2 Mode disable\n"));
+    console.Load(QStringLiteral("rku9a.ini"));
+    TConsoleLineSettings &window = console.Ui.LineSettings();
+    console.Ui.ShowLineSettingsModal(465);
+    QVERIFY(!window.Rules().RulesActive);
+    QVERIFY(window.Rules().SupportsComplexMode);
+    QCOMPARE(Field(console.Table, 2, TLineField::NotUsed).toBool(), true);
+    QCOMPARE(console.OutputText.count(QStringLiteral("   #  Line    Line Name")), 3);
+    QVERIFY(console.OutputText.endsWith(QStringLiteral("Lines> \n")));
+}
+
+QTEST_GUILESS_MAIN(TestConsoleUi)
+#include "tst_consoleui.moc"
