@@ -1,0 +1,182 @@
+#include "app/frmmain.h"
+
+#include "app/messagedialog.h"
+#include "platform/apperror.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QScreen>
+
+#include <exception>
+
+TFrmMain *FrmMain = nullptr;
+
+namespace {
+
+constexpr int ClientWidth = 412;
+constexpr int ClientHeight = 224;
+
+// The program's own logo: a rounded tile with a sound wave across it, on a
+// transparent background.
+QPixmap MakeLogo()
+{
+    QPixmap logo(110, 90);
+    logo.fill(Qt::transparent);
+    QPainter painter(&logo);
+    painter.setRenderHint(QPainter::Antialiasing);
+
+    const QRectF tile(8, 4, 90, 82);
+    QLinearGradient fill(tile.topLeft(), tile.bottomRight());
+    fill.setColorAt(0, QColor(40, 110, 160));
+    fill.setColorAt(1, QColor(20, 60, 100));
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(fill);
+    painter.drawRoundedRect(tile, 14, 14);
+
+    painter.setBrush(QColor(235, 245, 250));
+    const int heights[] = {14, 30, 52, 36, 60, 28, 44, 18};
+    const qreal barWidth = 6;
+    const qreal gap = 3.5;
+    qreal x = tile.left() + 9;
+    for (int height : heights) {
+        painter.drawRoundedRect(QRectF(x, tile.center().y() - height / 2.0, barWidth, height), 3,
+                                3);
+        x += barWidth + gap;
+    }
+    return logo;
+}
+
+} // namespace
+
+TFrmMain::TFrmMain(TLineTable &lines, const QStringList &arguments, QWidget *parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                          Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
+      m_ui(*this, arguments), m_logic(m_ui, lines)
+{
+    setObjectName(QStringLiteral("FrmMain"));
+    setWindowTitle(QStringLiteral("Tavrin Voxenta"));
+    setFont(QFont(QStringLiteral("Tahoma"), 8));
+    setFixedSize(ClientWidth, ClientHeight);
+
+    EdtAppVer = AddLabelledEdit(QStringLiteral("EdtAppVer"), QStringLiteral("Application Version"),
+                                QRect(107, 15, 157, 21));
+    EdtSModel = AddLabelledEdit(QStringLiteral("EdtSModel"), QStringLiteral("Logger Model"),
+                                QRect(107, 42, 82, 21));
+    EdtRecordingPath = AddLabelledEdit(QStringLiteral("EdtRecordingPath"),
+                                       QStringLiteral("Recording Path"), QRect(107, 69, 286, 21));
+
+    Image1 = new QLabel(this);
+    Image1->setObjectName(QStringLiteral("Image1"));
+    Image1->setGeometry(156, 96, 105, 105);
+    Image1->setAttribute(Qt::WA_TranslucentBackground);
+    Image1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    Image1->setPixmap(MakeLogo());
+
+    BtnRunWizard = AddButton(QStringLiteral("BtnRunWizard"), QStringLiteral("Run &Wizard "),
+                             QRect(32, 127, 90, 25), &TMainLogic::BtnRunWizardClick);
+    BtnRenameLines = AddButton(QStringLiteral("BtnRenameLines"), QStringLiteral("Rename &Lines"),
+                               QRect(32, 158, 90, 25), &TMainLogic::BtnRenameLinesClick);
+    BtnExit = AddButton(QStringLiteral("BtnExit"), QStringLiteral("E&xit"), QRect(289, 158, 90, 25),
+                        &TMainLogic::BtnExitClick);
+    BtnSaveChanges = AddButton(QStringLiteral("BtnSaveChanges"), QStringLiteral("&Save Changes"),
+                               QRect(289, 127, 90, 25), &TMainLogic::BtnSaveChangesClick);
+    setTabOrder(BtnRunWizard, BtnRenameLines);
+    setTabOrder(BtnRenameLines, BtnExit);
+    setTabOrder(BtnExit, BtnSaveChanges);
+    BtnRunWizard->setFocus();
+
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+
+    // The start-up work runs from the event loop, once every window exists.
+    QCoreApplication::postEvent(this, new QEvent(WmStartupEvent));
+}
+
+TFrmMain::~TFrmMain()
+{
+    if (FrmMain == this)
+        FrmMain = nullptr;
+}
+
+QLineEdit *TFrmMain::AddLabelledEdit(const QString &name, const QString &label,
+                                     const QRect &geometry)
+{
+    auto *edit = new QLineEdit(this);
+    edit->setObjectName(name);
+    edit->setGeometry(geometry);
+    edit->setReadOnly(true);
+    edit->setFocusPolicy(Qt::NoFocus);
+
+    auto *caption = new QLabel(label, this);
+    caption->setObjectName(name + QStringLiteral("Label"));
+    constexpr int Spacing = 3;
+    caption->setGeometry(0, geometry.top(), geometry.left() - Spacing, geometry.height());
+    caption->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    return edit;
+}
+
+QPushButton *TFrmMain::AddButton(const QString &name, const QString &caption, const QRect &geometry,
+                                 void (TMainLogic::*handler)())
+{
+    auto *button = new QPushButton(caption, this);
+    button->setObjectName(name);
+    button->setGeometry(geometry);
+    button->setAutoDefault(true);
+    connect(button, &QPushButton::clicked, this, [this, handler] { Handle(handler); });
+    return button;
+}
+
+void TFrmMain::ShowFields(const QString &appVersion, const QString &modelName,
+                          const QString &recordingPath)
+{
+    EdtAppVer->setText(appVersion);
+    EdtSModel->setText(modelName);
+    EdtRecordingPath->setText(recordingPath);
+    EdtRecordingPath->setCursorPosition(0);
+}
+
+void TFrmMain::RequestClose()
+{
+    close();
+}
+
+void TFrmMain::Handle(void (TMainLogic::*handler)())
+{
+    try {
+        (m_logic.*handler)();
+    } catch (const EAppError &error) {
+        ShowMessageDialog(this, error.Message(), TDialogType::Error, TButton::Ok, TButton::Ok);
+    } catch (const std::exception &error) {
+        ShowMessageDialog(this, QString::fromLocal8Bit(error.what()), TDialogType::Error,
+                          TButton::Ok, TButton::Ok);
+    } catch (...) {
+        ShowMessageDialog(this, QString(), TDialogType::Error, TButton::Ok, TButton::Ok);
+    }
+}
+
+bool TFrmMain::event(QEvent *event)
+{
+    if (event->type() == WmStartupEvent) {
+        Handle(&TMainLogic::WMStartup);
+        return true;
+    }
+    return QWidget::event(event);
+}
+
+void TFrmMain::closeEvent(QCloseEvent *event)
+{
+    // The close box asks nothing; only a save in progress holds the window.
+    if (m_logic.Saving()) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    emit Closed();
+}

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "app/mainlogic.h"
+#include "app/qtui.h"
+
+#include <QEvent>
+#include <QStringList>
+#include <QWidget>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class TLineTable;
+
+// The private start-up message the main window queues to itself.
+inline constexpr int WM_STARTUP = 1124;
+inline constexpr QEvent::Type WmStartupEvent = QEvent::Type(QEvent::User + WM_STARTUP);
+
+// The main window: the recorder's version, model and recording folder, and
+// the four buttons. What the buttons do lives in TMainLogic.
+class TFrmMain : public QWidget
+{
+    Q_OBJECT
+
+public:
+    // arguments: the command line after the program name.
+    TFrmMain(TLineTable &lines, const QStringList &arguments, QWidget *parent = nullptr);
+    ~TFrmMain() override;
+
+    TMainLogic &Logic() { return m_logic; }
+    void ShowFields(const QString &appVersion, const QString &modelName,
+                    const QString &recordingPath);
+    // Closes the window, which ends the program.
+    void RequestClose();
+
+    QLineEdit *EdtAppVer = nullptr;
+    QLineEdit *EdtSModel = nullptr;
+    QLineEdit *EdtRecordingPath = nullptr;
+    QLabel *Image1 = nullptr;
+    QPushButton *BtnRunWizard = nullptr;
+    QPushButton *BtnRenameLines = nullptr;
+    QPushButton *BtnExit = nullptr;
+    QPushButton *BtnSaveChanges = nullptr;
+
+signals:
+    // The window was closed: the program ends.
+    void Closed();
+
+protected:
+    bool event(QEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    // Runs a handler; an error that escapes it is shown in an error box and
+    // the window goes on.
+    void Handle(void (TMainLogic::*handler)());
+    QLineEdit *AddLabelledEdit(const QString &name, const QString &label, const QRect &geometry);
+    QPushButton *AddButton(const QString &name, const QString &caption, const QRect &geometry,
+                           void (TMainLogic::*handler)());
+
+    TQtUserInterface m_ui;
+    TMainLogic m_logic;
+};
+
+extern TFrmMain *FrmMain;

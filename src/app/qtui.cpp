@@ -1,0 +1,71 @@
+#include "app/qtui.h"
+
+#include "app/frmmain.h"
+#include "app/messagedialog.h"
+#include "lines/fmlines.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QScreen>
+
+#include <utility>
+
+TQtUserInterface::TQtUserInterface(TFrmMain &window, QStringList arguments)
+    : m_window(window), m_arguments(std::move(arguments))
+{
+}
+
+TButton TQtUserInterface::AskQuestion(const QString &text, TDialogType type, TButtons buttons,
+                                      TButton defaultButton)
+{
+    return ShowMessageDialog(&m_window, text, type, buttons, defaultButton);
+}
+
+void TQtUserInterface::ShowNotice(const QString &text, TDialogType type)
+{
+    ShowMessageDialog(&m_window, text, type, TButton::Ok, TButton::Ok);
+}
+
+void TQtUserInterface::CloseMainWindow()
+{
+    m_window.RequestClose();
+}
+
+void TQtUserInterface::ShowLineSettingsModal(int height)
+{
+    if (!FrmLineSettings)
+        return;
+    FrmLineSettings->SetSettings(m_window.Logic().Settings.get());
+    // The height is the outer one, frame included.
+    const int frame = FrmLineSettings->frameGeometry().height() - FrmLineSettings->height();
+    FrmLineSettings->resize(FrmLineSettings->width(), height - frame);
+    FrmLineSettings->exec();
+}
+
+int TQtUserInterface::ScreenHeight()
+{
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    return screen ? screen->geometry().height() : 0;
+}
+
+void TQtUserInterface::ProcessPendingEvents()
+{
+    // Painting only: a click must not start another handler half-way.
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+bool TQtUserInterface::HasCommandLineSwitch(const QString &name)
+{
+    return HasSwitch(m_arguments, name);
+}
+
+void TQtUserInterface::SetMainCaption(const QString &caption)
+{
+    m_window.setWindowTitle(caption);
+}
+
+void TQtUserInterface::ShowMainFields(const QString &appVersion, const QString &modelName,
+                                      const QString &recordingPath)
+{
+    m_window.ShowFields(appVersion, modelName, recordingPath);
+}
