@@ -54,6 +54,7 @@ class TKeyCollector : public Platform::TProfileWriter
 public:
     explicit TKeyCollector(QByteArray &ini) : m_ini(ini) {}
 
+    // NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the writer interface
     void WriteString(const QString &section, const QString &key, const QString &value) override
     {
         if (!m_keys.contains(section))

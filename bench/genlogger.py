@@ -9,8 +9,9 @@ Usage: genlogger.py PREFIX CHANNELS [DEVICES] [--filler-mb MB]
   CHANNELS    number of [LineNN] sections to write.
   DEVICES     [System] DeviceCount (default: CHANNELS / 24, at least 1). The
               device type is RKU9A, 24 channels per device.
-  --filler-mb size of the sections the program does not own, in MB (default 3):
-              general options and per-line hardware keys it must keep as they are.
+  --filler-mb size of the sections the program does not own, in MB (default 3),
+              written after the channel sections (which hold a few keys the
+              program does not own as well).
 
 The file uses CRLF line endings and is the same for the same arguments.
 """
@@ -72,7 +73,7 @@ def main():
     # The sections the program does not own, spread over several sections so
     # that a reader cannot skip them cheaply.
     target = int(args.filler_mb * 1024 * 1024)
-    size = sum(len(s) + 2 for s in lines)
+    size = 0
     section = 0
     while size < target:
         section += 1

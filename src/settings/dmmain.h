@@ -78,7 +78,7 @@ public:
     QVariant Value(int row, TLineField field) const;
 
 signals:
-    void TableReset(); // emptied or refilled wholesale
+    void TableReset(); // emptied, or an appended row dropped
     void RowAppended(int row);
     void FieldChanged(int row, TLineField field); // a value shown in a row changed
     void CurrentRowChanged(int row);

@@ -34,9 +34,9 @@ TRun Run(const QString &prefix, const QStringList &args)
     return run;
 }
 
-bool MakePrefix(const QString &prefix, const QString &iniFixture)
+bool MakePrefix(const QTemporaryDir &prefix, const QString &iniFixture)
 {
-    QDir dir(prefix);
+    QDir dir(prefix.path());
     if (!dir.mkpath(QStringLiteral("drive_c/windows")) || !dir.mkpath(QStringLiteral("dosdevices")))
         return false;
     if (!QFile::link(QStringLiteral("../drive_c"), dir.filePath(QStringLiteral("dosdevices/c:"))))
@@ -95,7 +95,7 @@ private slots:
     void jsonHoldsTheLoadedSettings()
     {
         QTemporaryDir prefix;
-        QVERIFY(MakePrefix(prefix.path(), QStringLiteral(LW_TEST_DATA_DIR "/show.ini")));
+        QVERIFY(MakePrefix(prefix, QStringLiteral(LW_TEST_DATA_DIR "/show.ini")));
         const TRun run = Run(prefix.path(), {"--show", "--json"});
         QCOMPARE(run.ExitCode, 0);
         QJsonParseError error;
@@ -164,7 +164,7 @@ private slots:
     void noLoggerInstalled()
     {
         QTemporaryDir prefix;
-        QVERIFY(MakePrefix(prefix.path(), QString()));
+        QVERIFY(MakePrefix(prefix, QString()));
         const TRun json = Run(prefix.path(), {"--show", "--json"});
         QCOMPARE(json.ExitCode, 0);
         const QJsonObject object = QJsonDocument::fromJson(json.Out).object();
@@ -180,7 +180,7 @@ private slots:
     void summaryAndOtherSwitches()
     {
         QTemporaryDir prefix;
-        QVERIFY(MakePrefix(prefix.path(), QStringLiteral(LW_TEST_DATA_DIR "/show.ini")));
+        QVERIFY(MakePrefix(prefix, QStringLiteral(LW_TEST_DATA_DIR "/show.ini")));
         const TRun summary = Run(prefix.path(), {"--show"});
         QCOMPARE(summary.ExitCode, 0);
         for (const char *part :
