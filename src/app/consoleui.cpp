@@ -52,8 +52,8 @@ QString FoldCase(const QString &text)
     return folded;
 }
 
-TConsoleIo::TConsoleIo(QTextStream &in, QTextStream &out, bool echoInput, bool styled)
-    : m_in(in), m_out(out), m_echoInput(echoInput), m_styled(styled)
+TConsoleIo::TConsoleIo(QIODevice &input, QTextStream &out, bool echoInput, bool styled)
+    : m_in(&input), m_out(out), m_echoInput(echoInput), m_styled(styled)
 {
 }
 
@@ -270,9 +270,8 @@ int RunConsole(const QStringList &arguments)
     QFile output;
     if (!input.open(stdin, QIODevice::ReadOnly) || !output.open(stdout, QIODevice::WriteOnly))
         return 1;
-    QTextStream in(&input);
     QTextStream out(&output);
-    TConsoleIo io(in, out, isatty(STDIN_FILENO) == 0, isatty(STDOUT_FILENO) != 0);
+    TConsoleIo io(input, out, isatty(STDIN_FILENO) == 0, isatty(STDOUT_FILENO) != 0);
 
     TConsoleUi ui(io, DtmMain->MTblLines, arguments);
     TMainLogic logic(ui, DtmMain->MTblLines);

@@ -3,6 +3,7 @@
 #include "app/consolelines.h"
 #include "app/userinterface.h"
 
+#include <QIODevice>
 #include <QString>
 #include <QStringList>
 #include <QTextStream>
@@ -19,7 +20,7 @@ class TMainLogic;
 class TConsoleIo
 {
 public:
-    TConsoleIo(QTextStream &in, QTextStream &out, bool echoInput, bool styled);
+    TConsoleIo(QIODevice &input, QTextStream &out, bool echoInput, bool styled);
 
     // Prints text as lines: each "\n" starts a new line.
     void Print(const QString &text = QString());
@@ -30,7 +31,7 @@ public:
     bool AtEnd() const { return m_ended; }
 
 private:
-    QTextStream &m_in;
+    QTextStream m_in;
     QTextStream &m_out;
     bool m_echoInput;
     bool m_styled;

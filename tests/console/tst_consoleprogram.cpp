@@ -96,9 +96,8 @@ TRun Run(const TPrefix &prefix, const QStringList &arguments, const QString &inp
 }
 
 // Byte for byte, but reporting the first line that differs.
-void CompareWithExpected(const QString &actualPath, const QString &expectedName)
+void CompareWithExpected(const QByteArray &actual, const QString &expectedName)
 {
-    const QByteArray actual = ReadAll(actualPath);
     const QByteArray expected = ReadAll(Fixture(expectedName));
     QVERIFY2(!expected.isEmpty(), qPrintable(expectedName));
     const QList<QByteArray> actualLines = actual.split('\n');
@@ -165,7 +164,7 @@ void TestConsoleProgram::unattendedSave()
     QVERIFY(run.Finished);
     QCOMPARE(run.ExitCode, 0);
     QVERIFY2(run.Output.contains(QStringLiteral("Save new settings?")), qPrintable(run.Output));
-    CompareWithExpected(prefix.Ini(), expected);
+    CompareWithExpected(ReadAll(prefix.Ini()), expected);
     QCOMPARE(ReadAll(prefix.Backup(0)), ReadAll(Fixture(fixture)));
     QVERIFY(!QFile::exists(prefix.Backup(1)));
 }
@@ -290,7 +289,7 @@ void TestConsoleProgram::interactiveSession()
         QVERIFY2(run.Output.contains(QLatin1String(expected)), expected);
     // Saved, Exit asks nothing.
     QVERIFY(run.Output.endsWith(QStringLiteral("Main> save\nMain> exit\n")));
-    CompareWithExpected(prefix.Ini(), QStringLiteral("rku9a-session.ini"));
+    CompareWithExpected(ReadAll(prefix.Ini()), QStringLiteral("rku9a-session.ini"));
     QCOMPARE(ReadAll(prefix.Backup(0)), ReadAll(Fixture(QStringLiteral("rku9a.ini"))));
 }
 

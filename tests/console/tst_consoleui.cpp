@@ -5,6 +5,7 @@
 #include "settings/dmmain.h"
 #include "settings/loggersettings.h"
 
+#include <QBuffer>
 #include <QTest>
 
 #include <memory>
@@ -14,10 +15,11 @@ namespace {
 // One console over scripted input, with its output kept for inspection.
 struct TConsole
 {
-    explicit TConsole(const QString &input, const QStringList &arguments = {})
-        : InputText(input), In(&InputText, QIODevice::ReadOnly), Out(&OutputText),
-          Io(In, Out, true, false), Ui(Io, Table, arguments)
+    explicit TConsole(const QString &input, bool styled = false)
+        : InputBytes(input.toUtf8()), Out(&OutputText), Io(In, Out, true, styled), Ui(Io, Table, {})
     {
+        In.setBuffer(&InputBytes);
+        In.open(QIODevice::ReadOnly);
         Ui.SetSettingsSource([this] { return Settings.get(); });
     }
 
@@ -30,9 +32,9 @@ struct TConsole
 
     QStringList OutputLines() const { return OutputText.split(u'\n'); }
 
-    QString InputText;
+    QByteArray InputBytes;
+    QBuffer In;
     QString OutputText;
-    QTextStream In;
     QTextStream Out;
     TConsoleIo Io;
     TLineTable Table;
@@ -68,6 +70,8 @@ private slots:
     void questionShowsTitleAndTextLines();
     void noticeTakesExactlyOneLine();
     void noticeAcceptsEndOfInput();
+    void boldOnlyOnATerminal_data();
+    void boldOnlyOnATerminal();
     void lineSettingsRefusals_data();
     void lineSettingsRefusals();
     void setAppliesRulesAndPrintsRow();
@@ -156,6 +160,24 @@ void TestConsoleUi::noticeAcceptsEndOfInput()
     console.Ui.ShowNotice(QStringLiteral("Done."), TDialogType::Information);
     QVERIFY(console.Io.AtEnd());
     QVERIFY(console.OutputText.endsWith(QStringLiteral("Information\nDone.\n[OK]? \n")));
+}
+
+void TestConsoleUi::boldOnlyOnATerminal_data()
+{
+    QTest::addColumn<bool>("styled");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("file or pipe") << false << "\nInformation\nHello\n";
+    QTest::newRow("terminal") << true << "\n\x1b[1mInformation\x1b[0m\nHello\n";
+}
+
+void TestConsoleUi::boldOnlyOnATerminal()
+{
+    QFETCH(bool, styled);
+    QFETCH(QString, title);
+    TConsole console(QStringLiteral("\n"), styled);
+    console.Ui.ShowNotice(QStringLiteral("Hello"), TDialogType::Information);
+    QVERIFY(console.OutputText.startsWith(title));
+    QCOMPARE(console.OutputText.count(u'\x1b'), styled ? 2 : 0);
 }
 
 void TestConsoleUi::lineSettingsRefusals_data()
