@@ -11,7 +11,7 @@ QString GetLoggerIniPath()
 
 namespace {
 
-constexpr quint64 BytesPerMB = 1024 * 1024;
+constexpr quint64 BytesPerMB = 1024ULL * 1024;
 
 // The measurement wants a folder spelled with its trailing backslash, so
 // "D:\Rec" is measured as "D:\Rec\"; an empty name is passed on unchanged.

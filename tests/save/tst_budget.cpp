@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr quint64 MiB = 1024 * 1024;
+constexpr quint64 MiB = 1024ULL * 1024;
 using TMeasurement = std::optional<Platform::TVolumeFigures>;
 
 Platform::TVolumeFigures Volume(quint64 availableBytes, quint64 totalBytes)
