@@ -1,0 +1,533 @@
+#include "lines/fmlines.h"
+
+#include "app/messagedialog.h"
+#include "lines/fmhelp.h"
+#include "lines/fmrenumber.h"
+#include "lines/linesmodel.h"
+#include "lines/renumber.h"
+#include "settings/loggersettings.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSpinBox>
+#include <QStyledItemDelegate>
+#include <QTableView>
+#include <QTextBlockFormat>
+#include <QTextCursor>
+#include <QTextEdit>
+#include <QWindow>
+
+#include <functional>
+
+TFrmLineSettings *FrmLineSettings = nullptr;
+
+namespace {
+
+const QColor PaleGreen(192, 220, 192);
+constexpr int DesignWidth = 561;
+constexpr int DesignHeight = 522;
+constexpr int GridLeft = 7;
+constexpr int GridTop = 51;
+constexpr int GridRightMargin = DesignWidth - GridLeft - 546;
+constexpr int GridBottomMargin = DesignHeight - GridTop - 432;
+constexpr int ButtonsBottomMargin = DesignHeight - 489;
+constexpr int MinTimeout = 0;
+constexpr int MaxTimeout = 99;
+
+int ColumnChars(TLineField field)
+{
+    switch (field) {
+    case TLineField::Line:
+        return 7;
+    case TLineField::LineName:
+        return 29;
+    case TLineField::Type:
+        return 10;
+    case TLineField::Mode:
+        return 9;
+    case TLineField::Timeout:
+        return 7;
+    case TLineField::EnableCallAnalysis:
+        return 6;
+    default:
+        return 5;
+    }
+}
+
+// A drop-down accepting only its listed values. Typing selects the first
+// value that begins with the typed letters and opens the list.
+class TChoiceBox : public QComboBox
+{
+public:
+    using QComboBox::QComboBox;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        QComboBox::keyPressEvent(event);
+        const QString text = event->text();
+        if (!text.isEmpty() && text.at(0).isPrint() && event->modifiers() == Qt::NoModifier)
+            showPopup();
+    }
+};
+
+// Whole seconds 0 to 99; a typed value outside is brought to the nearer bound
+// instead of being refused.
+class TTimeoutSpin : public QSpinBox
+{
+public:
+    explicit TTimeoutSpin(QWidget *parent) : QSpinBox(parent) { setRange(MinTimeout, MaxTimeout); }
+
+    QValidator::State validate(QString &text, int &) const override
+    {
+        static const QRegularExpression partial(QStringLiteral("^[+-]?[0-9]*$"));
+        if (!partial.match(text).hasMatch())
+            return QValidator::Invalid;
+        const auto value = TLineRules::EditorValue(TLineField::Timeout, text, 0);
+        if (!value)
+            return QValidator::Intermediate;
+        bool ok = false;
+        const int typed = text.toInt(&ok);
+        return ok && typed == value->toInt() ? QValidator::Acceptable : QValidator::Intermediate;
+    }
+
+    void fixup(QString &text) const override
+    {
+        if (const auto value = TLineRules::EditorValue(TLineField::Timeout, text, 0))
+            text = QString::number(value->toInt());
+    }
+
+protected:
+    int valueFromText(const QString &text) const override
+    {
+        const auto value = TLineRules::EditorValue(TLineField::Timeout, text, 0);
+        return value ? value->toInt() : this->value();
+    }
+};
+
+// The narrow column at the left of the rows: an arrow on the current row.
+class TIndicatorHeader : public QHeaderView
+{
+public:
+    explicit TIndicatorHeader(QWidget *parent) : QHeaderView(Qt::Vertical, parent) {}
+
+protected:
+    void paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const override
+    {
+        QHeaderView::paintSection(painter, rect, logicalIndex);
+        if (!model() ||
+            !model()->headerData(logicalIndex, Qt::Vertical, TLinesModel::CurrentRowRole).toBool())
+            return;
+        const int half = std::max(2, std::min(rect.width(), rect.height()) / 4);
+        const QPoint centre = rect.center();
+        const QPoint tip(centre.x() + half / 2 + 1, centre.y());
+        const QPolygon arrow(
+            {QPoint(tip.x() - half, tip.y() - half), tip, QPoint(tip.x() - half, tip.y() + half)});
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(palette().color(QPalette::ButtonText));
+        painter->drawPolygon(arrow);
+        painter->restore();
+    }
+};
+
+// The grid: Enter moves like Tab and never reaches the window's default
+// button; Esc outside a cell editor is the window's to answer.
+class TLinesGrid : public QTableView
+{
+public:
+    using QTableView::QTableView;
+    std::function<void()> OnEscape;
+
+    // Stores what is typed in an open cell editor and closes it.
+    void FinishEditing()
+    {
+        if (state() != EditingState)
+            return;
+        if (QWidget *editor = indexWidget(currentIndex())) {
+            commitData(editor);
+            closeEditor(editor, QAbstractItemDelegate::NoHint);
+        }
+    }
+
+protected:
+    // A click on a check box makes its cell current, as a click on any other cell does.
+    void mousePressEvent(QMouseEvent *event) override
+    {
+        const QModelIndex index = indexAt(event->position().toPoint());
+        if (index.isValid() && index != currentIndex() &&
+            index.flags().testFlag(Qt::ItemIsUserCheckable))
+            setCurrentIndex(index);
+        QTableView::mousePressEvent(event);
+    }
+
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        if (event->key() == Qt::Key_Enter || event->key() == Qt::Key_Return) {
+            const bool back = event->modifiers().testFlag(Qt::ShiftModifier);
+            QKeyEvent tab(QEvent::KeyPress, back ? Qt::Key_Backtab : Qt::Key_Tab, Qt::NoModifier);
+            QTableView::keyPressEvent(&tab);
+            event->accept();
+            return;
+        }
+        if (event->key() == Qt::Key_Escape && state() != EditingState) {
+            if (OnEscape)
+                OnEscape();
+            event->accept();
+            return;
+        }
+        QTableView::keyPressEvent(event);
+    }
+};
+
+} // namespace
+
+// The cell editors of the grid's columns.
+class TLinesDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    QStringList ModeChoices;
+
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &,
+                          const QModelIndex &index) const override
+    {
+        const TLineField field = FieldOf(index);
+        switch (field) {
+        case TLineField::Type:
+        case TLineField::Mode: {
+            auto *box = new TChoiceBox(parent);
+            box->addItems(field == TLineField::Type
+                              ? QStringList{QStringLiteral("Phone"), QStringLiteral("Radio")}
+                              : ModeChoices);
+            // A value picked from the list goes to the row at once, so that the
+            // rules' writes show while the operator looks at the row.
+            auto *self = const_cast<TLinesDelegate *>(this);
+            connect(box, &QComboBox::activated, self, [self, box] {
+                emit self->commitData(box);
+                emit self->closeEditor(box, QAbstractItemDelegate::NoHint);
+            });
+            return box;
+        }
+        case TLineField::Timeout: {
+            auto *spin = new TTimeoutSpin(parent);
+            spin->setFrame(false);
+            return spin;
+        }
+        default:
+            if (TLinesModel::IsCheckBox(field))
+                return nullptr;
+            auto *edit = new QLineEdit(parent);
+            edit->setFrame(false);
+            edit->setMaxLength(TLineTable::FieldWidth(field));
+            return edit;
+        }
+    }
+
+    void setEditorData(QWidget *editor, const QModelIndex &index) const override
+    {
+        const QString text = index.data(Qt::EditRole).toString();
+        if (auto *box = qobject_cast<QComboBox *>(editor))
+            box->setCurrentIndex(box->findText(text));
+        else if (auto *spin = qobject_cast<QSpinBox *>(editor))
+            spin->setValue(text.toInt());
+        else if (auto *edit = qobject_cast<QLineEdit *>(editor))
+            edit->setText(text);
+    }
+
+    void setModelData(QWidget *editor, QAbstractItemModel *model,
+                      const QModelIndex &index) const override
+    {
+        if (auto *box = qobject_cast<QComboBox *>(editor)) {
+            // A row's mode that the model does not offer stays until another is picked.
+            if (box->currentIndex() >= 0)
+                model->setData(index, box->currentText());
+        } else if (auto *spin = qobject_cast<QSpinBox *>(editor)) {
+            spin->interpretText();
+            model->setData(index, spin->value());
+        } else if (auto *edit = qobject_cast<QLineEdit *>(editor)) {
+            const auto value = TLineRules::EditorValue(FieldOf(index), edit->text(), 0);
+            if (value)
+                model->setData(index, *value);
+        }
+    }
+
+protected:
+    bool eventFilter(QObject *object, QEvent *event) override
+    {
+        if (event->type() == QEvent::KeyPress) {
+            const auto *key = static_cast<QKeyEvent *>(event);
+            if (key->key() == Qt::Key_Enter || key->key() == Qt::Key_Return) {
+                const bool back = key->modifiers().testFlag(Qt::ShiftModifier);
+                QKeyEvent tab(QEvent::KeyPress, back ? Qt::Key_Backtab : Qt::Key_Tab,
+                              Qt::NoModifier);
+                return QStyledItemDelegate::eventFilter(object, &tab);
+            }
+        }
+        return QStyledItemDelegate::eventFilter(object, event);
+    }
+
+private:
+    static TLineField FieldOf(const QModelIndex &index)
+    {
+        return static_cast<const TLinesModel *>(index.model())->FieldOf(index.column());
+    }
+};
+
+TFrmLineSettings::TFrmLineSettings(TLineTable &table, QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), m_table(table),
+      m_rules(table)
+{
+    setObjectName(QStringLiteral("FrmLineSettings"));
+    setWindowTitle(QStringLiteral("Line Settings"));
+    setFont(QFont(QStringLiteral("Tahoma"), 8));
+    setMinimumSize(DesignWidth / 2, GridTop + GridBottomMargin + 60);
+    resize(DesignWidth, DesignHeight);
+
+    Memo1 = new QTextEdit(this);
+    Memo1->setObjectName(QStringLiteral("Memo1"));
+    Memo1->setGeometry(140, 8, 281, 37);
+    Memo1->setReadOnly(true);
+    Memo1->setFrameShape(QFrame::NoFrame);
+    Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    Memo1->setTabChangesFocus(true);
+    Memo1->setPlainText(QStringLiteral(
+        "I have set the channels as recommended.\nSettings can be customized here."));
+    QTextCursor all(Memo1->document());
+    all.select(QTextCursor::Document);
+    QTextBlockFormat centred;
+    centred.setAlignment(Qt::AlignHCenter);
+    all.mergeBlockFormat(centred);
+    QPalette memoPalette = Memo1->palette();
+    memoPalette.setColor(QPalette::Base, memoPalette.color(QPalette::Button));
+    Memo1->setPalette(memoPalette);
+
+    auto *grid = new TLinesGrid(this);
+    GrdLineSettings = grid;
+    grid->setObjectName(QStringLiteral("GrdLineSettings"));
+    grid->OnEscape = [this] { GrdLineSettingsEscape(); };
+    m_model = new TLinesModel(m_table, m_rules, this);
+    grid->setVerticalHeader(new TIndicatorHeader(grid));
+    grid->setModel(m_model);
+    m_delegate = new TLinesDelegate(grid);
+    grid->setItemDelegate(m_delegate);
+    grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    grid->setSelectionBehavior(QAbstractItemView::SelectItems);
+    grid->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked |
+                          QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
+    grid->setTabKeyNavigation(true);
+    grid->setShowGrid(true);
+    grid->setWordWrap(false);
+    grid->setAlternatingRowColors(true);
+    QPalette gridPalette = grid->palette();
+    gridPalette.setColor(QPalette::AlternateBase, PaleGreen);
+    grid->setPalette(gridPalette);
+    grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    grid->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+
+    const QFontMetrics metrics(grid->font());
+    const int rowHeight = metrics.height() + 4;
+    QHeaderView *rows = grid->verticalHeader();
+    rows->setSectionResizeMode(QHeaderView::Fixed);
+    rows->setMinimumSectionSize(rowHeight);
+    rows->setDefaultSectionSize(rowHeight);
+    rows->setFixedWidth(metrics.horizontalAdvance(u'0') * 2);
+    QHeaderView *titles = grid->horizontalHeader();
+    titles->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    titles->setSectionResizeMode(QHeaderView::Interactive);
+    titles->setStretchLastSection(false);
+    titles->setHighlightSections(false);
+    titles->setFixedHeight(2 * metrics.lineSpacing() + 6);
+    const int zero = metrics.horizontalAdvance(u'0');
+    for (int column = 0; column < m_model->columnCount(); ++column)
+        grid->setColumnWidth(column, ColumnChars(m_model->FieldOf(column)) * zero + 4);
+
+    connect(grid->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex &current) {
+                if (current.isValid() && current.row() != m_table.RecNo())
+                    m_table.MoveTo(current.row());
+            });
+    connect(&m_table, &TLineTable::CurrentRowChanged, this, &TFrmLineSettings::FollowCursor);
+
+    Button1 = new QPushButton(QStringLiteral("&Renumber Lines"), this);
+    Button1->setObjectName(QStringLiteral("Button1"));
+    Button1->resize(99, 25);
+    BtnClose = new QPushButton(QStringLiteral("&Ok"), this);
+    BtnClose->setObjectName(QStringLiteral("BtnClose"));
+    BtnClose->resize(75, 25);
+    BtnClose->setDefault(true);
+    BtnHelp = new QPushButton(QStringLiteral("&Help"), this);
+    BtnHelp->setObjectName(QStringLiteral("BtnHelp"));
+    BtnHelp->resize(75, 25);
+    connect(Button1, &QPushButton::clicked, this, &TFrmLineSettings::Button1Click);
+    connect(BtnClose, &QPushButton::clicked, this, &TFrmLineSettings::BtnCloseClick);
+    connect(BtnHelp, &QPushButton::clicked, this, &TFrmLineSettings::BtnHelpClick);
+
+    setTabOrder(GrdLineSettings, BtnClose);
+    setTabOrder(BtnClose, Memo1);
+    setTabOrder(Memo1, BtnHelp);
+    setTabOrder(BtnHelp, Button1);
+}
+
+TFrmLineSettings::~TFrmLineSettings() = default;
+
+void TFrmLineSettings::SetSettings(const TLoggerSettings *settings)
+{
+    m_settings = settings;
+}
+
+QStringList TFrmLineSettings::ModeChoices() const
+{
+    return m_delegate->ModeChoices;
+}
+
+TFrmHelp *TFrmLineSettings::HelpWindow()
+{
+    if (FrmHelp)
+        return FrmHelp;
+    if (!m_ownHelp)
+        m_ownHelp = new TFrmHelp(this);
+    return m_ownHelp;
+}
+
+TFrmRenumber *TFrmLineSettings::RenumberDialog()
+{
+    if (FrmRenumber)
+        return FrmRenumber;
+    if (!m_ownRenumber)
+        m_ownRenumber = new TFrmRenumber(this);
+    return m_ownRenumber;
+}
+
+void TFrmLineSettings::FormShow()
+{
+    qint32 model = 0;
+    qint32 isdnPri = 0;
+    if (m_settings) {
+        m_rules.Arm(*m_settings);
+        model = m_settings->LoggerModel;
+        isdnPri = m_settings->IsdnPri;
+    } else {
+        m_rules.SupportsComplexMode = false;
+        m_rules.RulesActive = true;
+    }
+    m_delegate->ModeChoices = TLineRules::ModeChoices(model);
+    for (int column = 0; column < m_model->columnCount(); ++column)
+        GrdLineSettings->setColumnHidden(
+            column, !TLineRules::ColumnVisible(m_model->FieldOf(column), model, isdnPri));
+    FollowCursor(m_table.RecNo());
+    GrdLineSettings->setFocus();
+}
+
+void TFrmLineSettings::FormCloseQuery()
+{
+    // A cell still being typed into is the operator's last edit, made while the rules are armed.
+    static_cast<TLinesGrid *>(GrdLineSettings)->FinishEditing();
+    m_rules.Disarm();
+    CloseHelp();
+}
+
+void TFrmLineSettings::BtnCloseClick()
+{
+    close();
+}
+
+void TFrmLineSettings::Button1Click()
+{
+    TFrmRenumber *dialog = RenumberDialog();
+    dialog->EdtPrefix->setText(QStringLiteral("Line"));
+    dialog->EdtNumber->setText(QStringLiteral("01"));
+    if (dialog->exec() != QDialog::Accepted)
+        return;
+    RenumberLines(m_table, dialog->EdtPrefix->text(), dialog->EdtNumber->text(),
+                  dialog->EdtSuffix->text());
+}
+
+void TFrmLineSettings::BtnHelpClick()
+{
+    TFrmHelp *help = HelpWindow();
+    const QRect frame = frameGeometry();
+    help->move(frame.left() + frame.width() + 5, frame.top());
+    // The help is a window of its own beside this modal one; tied to it, it
+    // stays usable while this window is open.
+    help->winId();
+    if (QWindow *own = windowHandle(); own && help->windowHandle()->transientParent() != own)
+        help->windowHandle()->setTransientParent(own);
+    help->show();
+    help->raise();
+    help->activateWindow();
+}
+
+void TFrmLineSettings::GrdLineSettingsEscape()
+{
+    if (m_table.State() == TLineTable::TState::Browse)
+        return;
+    // A lost edit costs more than one more key press: No is the default.
+    if (!m_table.Modified() ||
+        ShowMessageDialog(this, QStringLiteral("Discard changes to this record?"),
+                          TDialogType::Confirmation, TButton::Yes | TButton::No,
+                          TButton::No) == TButton::Yes)
+        m_table.Cancel();
+}
+
+void TFrmLineSettings::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    FormShow();
+}
+
+void TFrmLineSettings::closeEvent(QCloseEvent *event)
+{
+    done(QDialog::Accepted);
+    event->accept();
+}
+
+void TFrmLineSettings::resizeEvent(QResizeEvent *event)
+{
+    QDialog::resizeEvent(event);
+    GrdLineSettings->setGeometry(GridLeft, GridTop, width() - GridLeft - GridRightMargin,
+                                 height() - GridTop - GridBottomMargin);
+    const int buttonsTop = height() - ButtonsBottomMargin;
+    Button1->move(107, buttonsTop);
+    BtnClose->move(255, buttonsTop);
+    BtnHelp->move(380, buttonsTop);
+}
+
+void TFrmLineSettings::reject() {}
+
+void TFrmLineSettings::done(int result)
+{
+    FormCloseQuery();
+    QDialog::done(result);
+}
+
+void TFrmLineSettings::FollowCursor(int row)
+{
+    if (row < 0 || row >= m_model->rowCount())
+        return;
+    const QModelIndex current = GrdLineSettings->currentIndex();
+    if (current.isValid() && current.row() == row)
+        return;
+    int column = current.isValid() ? current.column() : 0;
+    while (column < m_model->columnCount() - 1 && GrdLineSettings->isColumnHidden(column))
+        ++column;
+    GrdLineSettings->setCurrentIndex(m_model->index(row, column));
+}
+
+void TFrmLineSettings::CloseHelp()
+{
+    if (FrmHelp)
+        FrmHelp->close();
+    if (m_ownHelp)
+        m_ownHelp->close();
+}

@@ -1,0 +1,82 @@
+#include "lines/fmrenumber.h"
+
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QRegularExpressionValidator>
+
+TFrmRenumber *FrmRenumber = nullptr;
+
+namespace {
+
+constexpr int BoxTextLimit = 20;
+
+QLineEdit *MakeBox(QWidget *parent, const char *name, int left)
+{
+    auto *box = new QLineEdit(parent);
+    box->setObjectName(QString::fromLatin1(name));
+    box->setGeometry(left, 31, 65, 21);
+    return box;
+}
+
+QLabel *MakeLabel(QWidget *parent, const char *name, const char *text, int left)
+{
+    auto *label = new QLabel(QString::fromLatin1(text), parent);
+    label->setObjectName(QString::fromLatin1(name));
+    label->move(left, 15);
+    label->adjustSize();
+    return label;
+}
+
+QPushButton *MakeButton(QWidget *parent, const char *name, const char *text, int left, int top)
+{
+    auto *button = new QPushButton(QString::fromLatin1(text), parent);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setGeometry(left, top, 75, 25);
+    // Without this Qt would make the first button the default, and Enter would close.
+    button->setAutoDefault(false);
+    return button;
+}
+
+} // namespace
+
+TFrmRenumber::TFrmRenumber(QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowCloseButtonHint)
+{
+    setObjectName(QStringLiteral("FrmRenumber"));
+    setWindowTitle(QStringLiteral("Renumber Lines"));
+    setFont(QFont(QStringLiteral("Tahoma"), 8));
+    setFixedSize(280, 97);
+
+    Label1 = MakeLabel(this, "Label1", "Prefix", 25);
+    Label2 = MakeLabel(this, "Label2", "Number", 107);
+    Label3 = MakeLabel(this, "Label3", "Suffix", 189);
+    EdtPrefix = MakeBox(this, "EdtPrefix", 25);
+    EdtPrefix->setMaxLength(BoxTextLimit);
+    EdtNumber = MakeBox(this, "EdtNumber", 107);
+    // Digits only, at most five; the box may be left empty.
+    EdtNumber->setValidator(new QRegularExpressionValidator(
+        QRegularExpression(QStringLiteral("[0-9]{0,5}")), EdtNumber));
+    EdtSuffix = MakeBox(this, "EdtSuffix", 189);
+    EdtSuffix->setMaxLength(BoxTextLimit);
+    BtnOK = MakeButton(this, "BtnOK", "&OK", 52, 63);
+    BtnCancel = MakeButton(this, "BtnCancel", "&Cancel", 152, 64);
+    connect(BtnOK, &QPushButton::clicked, this, &QDialog::accept);
+    connect(BtnCancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void TFrmRenumber::keyPressEvent(QKeyEvent *event)
+{
+    switch (event->key()) {
+    case Qt::Key_Escape:
+    case Qt::Key_Enter:
+    case Qt::Key_Return:
+        event->accept();
+        return;
+    default:
+        QDialog::keyPressEvent(event);
+    }
+}

@@ -1,0 +1,118 @@
+#include "lines/linesmodel.h"
+
+#include "lines/linerules.h"
+
+TLinesModel::TLinesModel(TLineTable &table, TLineRules &rules, QObject *parent)
+    : QAbstractTableModel(parent), m_table(table), m_rules(rules),
+      m_columns(TLineRules::GridColumns()), m_current(table.RecNo())
+{
+    // Rows only come and go by loading, while the window is hidden: a reset is enough.
+    const auto reset = [this] {
+        beginResetModel();
+        m_current = m_table.RecNo();
+        endResetModel();
+    };
+    connect(&m_table, &TLineTable::TableReset, this, reset);
+    connect(&m_table, &TLineTable::RowAppended, this, reset);
+    connect(&m_table, &TLineTable::FieldChanged, this, [this](int row, TLineField field) {
+        const int column = ColumnOf(field);
+        if (column >= 0 && row >= 0 && row < rowCount())
+            emit dataChanged(index(row, column), index(row, column));
+    });
+    connect(&m_table, &TLineTable::CurrentRowChanged, this, &TLinesModel::CurrentChanged);
+}
+
+int TLinesModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : m_table.RowCount();
+}
+
+int TLinesModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(m_columns.size());
+}
+
+QVariant TLinesModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid())
+        return {};
+    const TLineField field = FieldOf(index.column());
+    const QVariant value = m_table.Value(index.row(), field);
+    if (IsCheckBox(field)) {
+        if (role == Qt::CheckStateRole)
+            return value.toBool() ? Qt::Checked : Qt::Unchecked;
+        return {};
+    }
+    if (role == Qt::DisplayRole || role == Qt::EditRole)
+        return value.isNull() ? QString() : value.toString();
+    return {};
+}
+
+bool TLinesModel::setData(const QModelIndex &index, const QVariant &value, int role)
+{
+    if (!index.isValid())
+        return false;
+    const TLineField field = FieldOf(index.column());
+    QVariant stored;
+    if (IsCheckBox(field)) {
+        if (role != Qt::CheckStateRole)
+            return false;
+        stored = value.toInt() == Qt::Checked;
+    } else {
+        if (role != Qt::EditRole)
+            return false;
+        stored = value;
+    }
+    // The rules act on the table's current row: the edited row is made current first.
+    if (m_table.RecNo() != index.row())
+        m_table.MoveTo(index.row());
+    m_rules.ApplyEdit(field, stored);
+    return true;
+}
+
+Qt::ItemFlags TLinesModel::flags(const QModelIndex &index) const
+{
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    if (IsCheckBox(FieldOf(index.column())))
+        return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable;
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable;
+}
+
+QVariant TLinesModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation == Qt::Vertical) {
+        if (role == CurrentRowRole)
+            return section == m_table.RecNo();
+        return {};
+    }
+    if (role == Qt::DisplayRole && section >= 0 && section < m_columns.size())
+        return TLineRules::ColumnTitle(m_columns[section]).replace(u'~', u'\n');
+    if (role == Qt::TextAlignmentRole)
+        return QVariant::fromValue(Qt::AlignLeft | Qt::AlignVCenter);
+    return {};
+}
+
+TLineField TLinesModel::FieldOf(int column) const
+{
+    return m_columns.at(column);
+}
+
+int TLinesModel::ColumnOf(TLineField field) const
+{
+    return static_cast<int>(m_columns.indexOf(field));
+}
+
+bool TLinesModel::IsCheckBox(TLineField field)
+{
+    return TLineTable::FieldKind(field) == TFieldKind::Boolean;
+}
+
+void TLinesModel::CurrentChanged(int row)
+{
+    const int old = m_current;
+    m_current = row;
+    for (int section : {old, row})
+        if (section >= 0 && section < rowCount())
+            emit headerDataChanged(Qt::Vertical, section, section);
+}

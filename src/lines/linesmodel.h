@@ -1,0 +1,43 @@
+#pragma once
+
+#include "settings/dmmain.h"
+
+#include <QAbstractTableModel>
+
+class TLineRules;
+
+// The line table as the grid sees it: one row per table row, one column per
+// grid column, the table's cursor as the current row. Edits go through the
+// row rules, so that the grid applies them exactly as every front-end does.
+class TLinesModel : public QAbstractTableModel
+{
+    Q_OBJECT
+
+public:
+    // Vertical header data: true on the table's current row.
+    static constexpr int CurrentRowRole = Qt::UserRole + 1;
+
+    TLinesModel(TLineTable &table, TLineRules &rules, QObject *parent = nullptr);
+
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+    QVariant headerData(int section, Qt::Orientation orientation,
+                        int role = Qt::DisplayRole) const override;
+
+    TLineField FieldOf(int column) const;
+    int ColumnOf(TLineField field) const; // -1 for a field without a column
+    static bool IsCheckBox(TLineField field);
+
+    TLineTable &Table() const { return m_table; }
+
+private:
+    void CurrentChanged(int row);
+
+    TLineTable &m_table;
+    TLineRules &m_rules;
+    QList<TLineField> m_columns;
+    int m_current = -1;
+};

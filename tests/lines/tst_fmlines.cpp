@@ -1,0 +1,651 @@
+#include "app/messagedialog.h"
+#include "lines/fmhelp.h"
+#include "lines/fmlines.h"
+#include "lines/fmrenumber.h"
+#include "lines/linesmodel.h"
+#include "linetablefixture.h"
+#include "settings/loggersettings.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionViewItem>
+#include <QTableView>
+#include <QTextBlock>
+#include <QTextEdit>
+#include <QTimer>
+#include <QWindow>
+#include <QtTest>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+// Logger settings without a logger.ini behind them.
+std::unique_ptr<TLoggerSettings> MakeSettings(qint32 model, bool complex, qint32 isdnPri = 0)
+{
+    static TLineTable scratch;
+    auto settings = std::make_unique<TLoggerSettings>(
+        scratch, QStringLiteral("/nonexistent/logger-wizard-test/logger.ini"));
+    settings->LoggerModel = model;
+    settings->SupportsComplexMode = complex;
+    settings->IsdnPri = isdnPri;
+    return settings;
+}
+
+// Runs `act` on the modal window the next event loop shows.
+void WhenModal(std::function<void(QWidget *)> act)
+{
+    QTimer::singleShot(0, qApp, [act = std::move(act)] {
+        QWidget *modal = QApplication::activeModalWidget();
+        QVERIFY(modal);
+        act(modal);
+    });
+}
+
+// A window of the grid over `rows` typical rows, shown.
+struct TShownWindow
+{
+    TLineTable Table;
+    std::unique_ptr<TLoggerSettings> Settings;
+    std::unique_ptr<TFrmLineSettings> Form;
+
+    explicit TShownWindow(int rows = 4, qint32 model = 6, bool complex = true, qint32 isdnPri = 0,
+                          const QString &overrides = QString())
+    {
+        FillTable(Table, rows, overrides);
+        Settings = MakeSettings(model, complex, isdnPri);
+        Form = std::make_unique<TFrmLineSettings>(Table);
+        Form->SetSettings(Settings.get());
+        Form->show();
+        Form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(Form.get()));
+    }
+
+    QTableView *Grid() const { return Form->GrdLineSettings; }
+    QModelIndex Cell(int row, TLineField field) const
+    {
+        return Form->Model()->index(row, Form->Model()->ColumnOf(field));
+    }
+    // Focuses the grid on a cell without opening an editor.
+    void Select(int row, TLineField field) const
+    {
+        Grid()->setFocus();
+        Grid()->setCurrentIndex(Cell(row, field));
+    }
+};
+
+QStringList ShownTitles(const TFrmLineSettings &form)
+{
+    QStringList titles;
+    for (int column = 0; column < form.Model()->columnCount(); ++column)
+        if (!form.GrdLineSettings->isColumnHidden(column))
+            titles.append(form.Model()->headerData(column, Qt::Horizontal).toString());
+    return titles;
+}
+
+// The next widget Tab reaches from `from`, skipping its own parts.
+QWidget *NextByTab(QWidget *from)
+{
+    QWidget *next = from->nextInFocusChain();
+    while (next != from && (from->isAncestorOf(next) || !(next->focusPolicy() & Qt::TabFocus) ||
+                            !next->isVisible()))
+        next = next->nextInFocusChain();
+    return next;
+}
+
+} // namespace
+
+class TstFmLines : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { TLineRules::TypeChangeRunning = false; }
+
+    void layoutAndColumns();
+    void formShowPerModel_data();
+    void formShowPerModel();
+    void clickCheckBoxAppliesRules();
+    void pickModeInDropDown();
+    void pickTypeRadio();
+    void timeoutTypedAboveRangeIsClamped();
+    void enterMovesLikeTabAndKeepsWindowOpen();
+    void cursorFollowsBothWays();
+    void escapeQuestion_data();
+    void escapeQuestion();
+    void escapeOnUnchangedRowAsksNothing();
+    void closeDisarmsRules();
+    void renumber_data();
+    void renumber();
+    void renumberSuffixRemembered();
+    void renumberKeysCloseNothing();
+    void renumberEmptyTable();
+    void helpBesideWindow();
+    void helpUsableWhileModal();
+    void helpText();
+};
+
+void TstFmLines::layoutAndColumns()
+{
+    TShownWindow w(24);
+    TFrmLineSettings &form = *w.Form;
+    QCOMPARE(form.windowTitle(), QStringLiteral("Line Settings"));
+    QVERIFY(!form.windowFlags().testFlag(Qt::WindowCloseButtonHint));
+    QVERIFY(!form.windowFlags().testFlag(Qt::WindowSystemMenuHint));
+    QCOMPARE(form.size(), QSize(561, 522));
+    QCOMPARE(form.GrdLineSettings->geometry(), QRect(7, 51, 546, 432));
+    QCOMPARE(form.BtnClose->geometry(), QRect(255, 489, 75, 25));
+    QVERIFY(form.BtnClose->isDefault());
+
+    // The caller's height changes the grid and moves the buttons, nothing else.
+    form.resize(561, 700);
+    QCOMPARE(form.GrdLineSettings->geometry(), QRect(7, 51, 546, 610));
+    QCOMPARE(form.Button1->geometry(), QRect(107, 667, 99, 25));
+    QCOMPARE(form.BtnHelp->geometry(), QRect(380, 667, 75, 25));
+    QCOMPARE(form.Memo1->geometry(), QRect(140, 8, 281, 37));
+
+    const int zero = QFontMetrics(form.GrdLineSettings->font()).horizontalAdvance(u'0');
+    QCOMPARE(form.GrdLineSettings->columnWidth(w.Cell(0, TLineField::LineName).column()),
+             29 * zero + 4);
+    QCOMPARE(form.Model()->headerData(5, Qt::Horizontal).toString(),
+             QStringLiteral("Enable\nAnalysis"));
+    QCOMPARE(form.GrdLineSettings->palette().color(QPalette::AlternateBase), QColor(192, 220, 192));
+    QVERIFY(form.GrdLineSettings->alternatingRowColors());
+
+    // Tab order: grid, Ok, memo, Help, Renumber Lines.
+    QCOMPARE(NextByTab(form.GrdLineSettings), form.BtnClose);
+    QCOMPARE(NextByTab(form.BtnClose), form.Memo1);
+    QCOMPARE(NextByTab(form.Memo1), form.BtnHelp);
+    QCOMPARE(NextByTab(form.BtnHelp), form.Button1);
+}
+
+void TstFmLines::formShowPerModel_data()
+{
+    QTest::addColumn<int>("model");
+    QTest::addColumn<int>("isdnPri");
+    QTest::addColumn<QStringList>("choices");
+    QTest::addColumn<int>("columns");
+
+    QTest::newRow("6") << 6 << 0 << QStringList{"VOX", "Disable", "LoopStart", "Complex"} << 8;
+    QTest::newRow("9") << 9 << 0
+                       << QStringList{"VOX", "Disable", "LoopStart", "Complex", "External"} << 8;
+    QTest::newRow("10") << 10 << 0 << QStringList{"VOX", "Disable"} << 8;
+    QTest::newRow("12 standard") << 12 << 0 << QStringList{"VOX", "Disable"} << 6;
+    QTest::newRow("12 PRI") << 12 << 1 << QStringList{"VOX", "Disable"} << 5;
+}
+
+void TstFmLines::formShowPerModel()
+{
+    QFETCH(int, model);
+    QFETCH(int, isdnPri);
+    QFETCH(QStringList, choices);
+    QFETCH(int, columns);
+
+    // A window last opened for another model: every opening starts afresh.
+    TShownWindow w(3, 9, true, 1);
+    w.Form->BtnClose->click();
+    QVERIFY(!w.Form->isVisible());
+    const auto settings = MakeSettings(model, false, isdnPri);
+    w.Form->SetSettings(settings.get());
+    for (int opening = 0; opening < 2; ++opening) {
+        w.Form->show();
+        QCOMPARE(w.Form->ModeChoices(), choices);
+        QCOMPARE(ShownTitles(*w.Form).size(), columns);
+        w.Select(0, TLineField::Mode);
+        w.Grid()->edit(w.Cell(0, TLineField::Mode));
+        auto *box = qobject_cast<QComboBox *>(w.Grid()->indexWidget(w.Cell(0, TLineField::Mode)));
+        QVERIFY(box);
+        QStringList items;
+        for (int i = 0; i < box->count(); ++i)
+            items.append(box->itemText(i));
+        QCOMPARE(items, choices);
+        w.Form->BtnClose->click();
+    }
+    if (model == 12) {
+        QVERIFY(!ShownTitles(*w.Form).contains(QStringLiteral("Line Type")));
+        QCOMPARE(ShownTitles(*w.Form).contains(QStringLiteral("Enable\nAnalysis")), isdnPri == 0);
+    }
+}
+
+void TstFmLines::clickCheckBoxAppliesRules()
+{
+    TShownWindow w(4, 6, false, 0, QStringLiteral("Mode=LoopStart"));
+    QTableView *grid = w.Grid();
+    const QModelIndex cell = w.Cell(2, TLineField::NotUsed);
+    grid->scrollTo(cell);
+
+    QStyleOptionViewItem option;
+    option.initFrom(grid->viewport());
+    option.rect = grid->visualRect(cell);
+    option.features |= QStyleOptionViewItem::HasCheckIndicator;
+    const QRect box =
+        grid->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, grid);
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, box.center());
+
+    QCOMPARE(w.Table.RecNo(), 2);
+    QCOMPARE(DescribeRow(w.Table, 2), ExpectedRow(QStringLiteral("Mode=LoopStart"),
+                                                  QStringLiteral("Mode=Disable NotUsed=1 Eca=0")));
+    QCOMPARE(w.Cell(2, TLineField::Mode).data().toString(), QStringLiteral("Disable"));
+    QCOMPARE(w.Cell(2, TLineField::NotUsed).data(Qt::CheckStateRole).toInt(), int(Qt::Checked));
+    QCOMPARE(DescribeRow(w.Table, 1), ExpectedRow(QStringLiteral("Mode=LoopStart"), QString()));
+
+    // Unticking, by the space bar, on a logger that cannot record Complex makes a VOX line.
+    QCOMPARE(grid->currentIndex(), cell);
+    QTest::keyClick(grid, Qt::Key_Space);
+    QCOMPARE(DescribeRow(w.Table, 2),
+             ExpectedRow(QStringLiteral("Mode=LoopStart"), QStringLiteral("Mode=VOX Eca=0")));
+}
+
+// Opens the drop-down editor of a cell and moves its choice with the arrow
+// keys, which picks the value as a click in the open list does.
+QComboBox *OpenDropDown(const TShownWindow &w, int row, TLineField field)
+{
+    w.Select(row, field);
+    w.Grid()->edit(w.Cell(row, field));
+    return qobject_cast<QComboBox *>(w.Grid()->indexWidget(w.Cell(row, field)));
+}
+
+void TstFmLines::pickModeInDropDown()
+{
+    const QString before = QStringLiteral("Pots=1 Mode=LoopStart Timeout=0");
+    TShownWindow w(4, 9, true, 0, before);
+    QComboBox *box = OpenDropDown(w, 1, TLineField::Mode);
+    QVERIFY(box);
+    QCOMPARE(box->currentText(), QStringLiteral("LoopStart"));
+    QTest::keyClick(box, Qt::Key_Up);
+
+    QCOMPARE(DescribeRow(w.Table, 1),
+             ExpectedRow(before, QStringLiteral("Mode=Disable NotUsed=1 Eca=0")));
+    QCOMPARE(w.Cell(1, TLineField::NotUsed).data(Qt::CheckStateRole).toInt(), int(Qt::Checked));
+    QCOMPARE(DescribeRow(w.Table, 0), ExpectedRow(before, QString()));
+}
+
+void TstFmLines::pickTypeRadio()
+{
+    const QString before = QStringLiteral("Mode=Disable NotUsed=1 Pots=1");
+    TShownWindow w(3, 6, true, 0, before);
+    QComboBox *box = OpenDropDown(w, 0, TLineField::Type);
+    QVERIFY(box);
+    QTest::keyClick(box, Qt::Key_Down);
+
+    QCOMPARE(DescribeRow(w.Table, 0),
+             ExpectedRow(before, QStringLiteral("Type=Radio Eca=0 Mode=Complex Timeout=10 "
+                                                "Trigger=-15 Pots=0 NotUsed=0")));
+    QCOMPARE(w.Cell(0, TLineField::Timeout).data().toString(), QStringLiteral("10"));
+}
+
+void TstFmLines::timeoutTypedAboveRangeIsClamped()
+{
+    TShownWindow w(3);
+    w.Select(1, TLineField::Timeout);
+    QTest::keyClick(w.Grid(), Qt::Key_1);
+    QWidget *editor = QApplication::focusWidget();
+    QVERIFY(editor && editor != w.Grid());
+    QTest::keyClicks(editor, QStringLiteral("50"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCOMPARE(w.Table.Value(1, TLineField::Timeout).toInt(), 99);
+    QVERIFY(w.Form->isVisible());
+}
+
+void TstFmLines::enterMovesLikeTabAndKeepsWindowOpen()
+{
+    TShownWindow w(3);
+    w.Select(0, TLineField::LineName);
+    QTest::keyClick(w.Grid(), Qt::Key_Return);
+    QCOMPARE(w.Grid()->currentIndex(), w.Cell(0, TLineField::Type));
+    QTest::keyClick(w.Grid(), Qt::Key_Return, Qt::ShiftModifier);
+    QCOMPARE(w.Grid()->currentIndex(), w.Cell(0, TLineField::LineName));
+
+    // Typing a name and pressing Enter stores it and moves on.
+    QTest::keyClick(w.Grid(), Qt::Key_N);
+    QWidget *editor = QApplication::focusWidget();
+    QVERIFY(qobject_cast<QLineEdit *>(editor));
+    QTest::keyClicks(editor, QStringLiteral("ew name that is far longer than thirty-five"));
+    QTest::keyClick(editor, Qt::Key_Enter);
+    QCOMPARE(w.Table.Value(0, TLineField::LineName).toString(),
+             QStringLiteral("new name that is far longer than th"));
+    QCOMPARE(w.Grid()->currentIndex(), w.Cell(0, TLineField::Type));
+
+    // Esc while typing restores the cell and keeps the window open.
+    QTest::keyClick(w.Grid(), Qt::Key_X);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QCOMPARE(w.Table.Value(0, TLineField::Type).toString(), QStringLiteral("Phone"));
+    QVERIFY(w.Form->isVisible());
+}
+
+void TstFmLines::cursorFollowsBothWays()
+{
+    TShownWindow w(24);
+    QCOMPARE(w.Grid()->currentIndex().row(), 0);
+    w.Table.MoveTo(17);
+    QCOMPARE(w.Grid()->currentIndex().row(), 17);
+    QVERIFY(w.Form->Model()->headerData(17, Qt::Vertical, TLinesModel::CurrentRowRole).toBool());
+    w.Grid()->setCurrentIndex(w.Cell(4, TLineField::Mode));
+    QCOMPARE(w.Table.RecNo(), 4);
+
+    // A walk over the table (here the wizard's, setting off no rule) moves the grid.
+    w.Table.First();
+    while (!w.Table.Eof()) {
+        w.Table.Edit();
+        w.Table.SetBoolean(TLineField::NotUsed, true);
+        w.Table.Post();
+        w.Table.Next();
+    }
+    w.Table.First();
+    QCOMPARE(w.Grid()->currentIndex().row(), 0);
+    QCOMPARE(w.Table.Value(3, TLineField::Mode).toString(), QStringLiteral("VOX"));
+    QCOMPARE(w.Cell(3, TLineField::NotUsed).data(Qt::CheckStateRole).toInt(), int(Qt::Checked));
+}
+
+void TstFmLines::escapeQuestion_data()
+{
+    QTest::addColumn<bool>("discard");
+    QTest::newRow("Yes restores the row, rule writes too") << true;
+    QTest::newRow("No keeps it") << false;
+}
+
+void TstFmLines::escapeQuestion()
+{
+    QFETCH(bool, discard);
+    TShownWindow w(3);
+    w.Select(1, TLineField::Mode);
+    w.Form->Model()->setData(w.Cell(1, TLineField::NotUsed), Qt::Checked, Qt::CheckStateRole);
+    const QString edited = ExpectedRow({}, QStringLiteral("NotUsed=1 Mode=Disable Eca=0"));
+    QCOMPARE(DescribeRow(w.Table, 1), edited);
+
+    QString question;
+    TButton defaultChoice = TButton::None;
+    WhenModal([&](QWidget *modal) {
+        auto *dialog = qobject_cast<TMessageDialog *>(modal);
+        QVERIFY(dialog);
+        for (QLabel *label : dialog->findChildren<QLabel *>())
+            question += label->text();
+        for (TButton b : {TButton::Yes, TButton::No})
+            if (dialog->ButtonFor(b) && dialog->ButtonFor(b)->isDefault())
+                defaultChoice = b;
+        QVERIFY(!dialog->ButtonFor(TButton::Ok) && !dialog->ButtonFor(TButton::Cancel));
+        dialog->ButtonFor(discard ? TButton::Yes : TButton::No)->click();
+    });
+    QTest::keyClick(w.Grid(), Qt::Key_Escape);
+
+    QVERIFY(question.contains(QStringLiteral("Discard changes to this record?")));
+    QCOMPARE(defaultChoice, TButton::No);
+    QVERIFY(w.Form->isVisible());
+    QCOMPARE(DescribeRow(w.Table, 1), discard ? ExpectedRow({}, {}) : edited);
+    QCOMPARE(w.Cell(1, TLineField::NotUsed).data(Qt::CheckStateRole).toInt(),
+             int(discard ? Qt::Unchecked : Qt::Checked));
+    QCOMPARE(w.Table.State() == TLineTable::TState::Browse, discard);
+}
+
+void TstFmLines::escapeOnUnchangedRowAsksNothing()
+{
+    TShownWindow w(3);
+    w.Select(1, TLineField::Mode);
+    w.Table.Edit();
+    bool asked = false;
+    QTimer::singleShot(0, qApp, [&] {
+        if (QWidget *modal = QApplication::activeModalWidget()) {
+            asked = true;
+            modal->close();
+        }
+    });
+    QTest::keyClick(w.Grid(), Qt::Key_Escape);
+    QVERIFY(!asked);
+    QCOMPARE(w.Table.State(), TLineTable::TState::Browse);
+    QVERIFY(w.Form->isVisible());
+}
+
+void TstFmLines::closeDisarmsRules()
+{
+    TShownWindow w(3);
+    QVERIFY(w.Form->Rules().RulesActive);
+    QTest::keyClick(w.Form.get(), Qt::Key_Escape);
+    QVERIFY(w.Form->isVisible());
+    w.Form->BtnClose->click();
+    QVERIFY(!w.Form->isVisible());
+    QVERIFY(!w.Form->Rules().RulesActive);
+    // Changes made while it is hidden set off nothing.
+    w.Form->Model()->setData(w.Cell(0, TLineField::NotUsed), Qt::Checked, Qt::CheckStateRole);
+    QCOMPARE(DescribeRow(w.Table, 0), ExpectedRow({}, QStringLiteral("NotUsed=1")));
+}
+
+void TstFmLines::renumber_data()
+{
+    QTest::addColumn<QString>("prefix");
+    QTest::addColumn<QString>("number");
+    QTest::addColumn<QString>("suffix");
+    QTest::addColumn<QString>("how"); // ok, cancel or closebox
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("last");
+
+    QTest::newRow("offered values") << ""
+                                    << ""
+                                    << ""
+                                    << "ok"
+                                    << "Line01"
+                                    << "Line24";
+    QTest::newRow("Ch 007 -A") << "Ch"
+                               << "007"
+                               << "-A"
+                               << "ok"
+                               << "Ch007-A"
+                               << "Ch030-A";
+    QTest::newRow("number emptied") << "Line"
+                                    << "-"
+                                    << ""
+                                    << "ok"
+                                    << "Line1"
+                                    << "Line24";
+    QTest::newRow("Cancel") << "Ch"
+                            << "007"
+                            << "-A"
+                            << "cancel"
+                            << "Channel 1"
+                            << "Channel 24";
+    QTest::newRow("close box") << "Ch"
+                               << "007"
+                               << "-A"
+                               << "closebox"
+                               << "Channel 1"
+                               << "Channel 24";
+}
+
+void TstFmLines::renumber()
+{
+    QFETCH(QString, prefix);
+    QFETCH(QString, number);
+    QFETCH(QString, suffix);
+    QFETCH(QString, how);
+    QFETCH(QString, first);
+    QFETCH(QString, last);
+
+    TShownWindow w(24);
+    w.Table.MoveTo(3);
+    WhenModal([&](QWidget *modal) {
+        auto *dialog = qobject_cast<TFrmRenumber *>(modal);
+        QVERIFY(dialog);
+        if (!prefix.isEmpty())
+            dialog->EdtPrefix->setText(prefix);
+        if (number == QStringLiteral("-"))
+            dialog->EdtNumber->clear();
+        else if (!number.isEmpty())
+            dialog->EdtNumber->setText(number);
+        dialog->EdtSuffix->setText(suffix);
+        if (how == QStringLiteral("ok"))
+            dialog->BtnOK->click();
+        else if (how == QStringLiteral("cancel"))
+            dialog->BtnCancel->click();
+        else
+            dialog->close();
+    });
+    w.Form->Button1->click();
+
+    QCOMPARE(w.Table.Value(0, TLineField::LineName).toString(), first);
+    QCOMPARE(w.Table.Value(23, TLineField::LineName).toString(), last);
+    const bool renumbered = how == QStringLiteral("ok");
+    QCOMPARE(w.Table.RecNo(), renumbered ? 23 : 3);
+    QCOMPARE(w.Grid()->currentIndex().row(), w.Table.RecNo());
+    QVERIFY(w.Form->isVisible());
+    QCOMPARE(DescribeRow(w.Table, 5), ExpectedRow({}, {}));
+}
+
+void TstFmLines::renumberSuffixRemembered()
+{
+    TShownWindow w(2);
+    WhenModal([](QWidget *modal) {
+        auto *dialog = qobject_cast<TFrmRenumber *>(modal);
+        QVERIFY(dialog);
+        dialog->EdtPrefix->setText(QStringLiteral("Trunk"));
+        dialog->EdtNumber->setText(QStringLiteral("7"));
+        dialog->EdtSuffix->setText(QStringLiteral("-B"));
+        dialog->BtnCancel->click();
+    });
+    w.Form->Button1->click();
+
+    QStringList offered;
+    WhenModal([&](QWidget *modal) {
+        auto *dialog = qobject_cast<TFrmRenumber *>(modal);
+        QVERIFY(dialog);
+        offered = {dialog->EdtPrefix->text(), dialog->EdtNumber->text(), dialog->EdtSuffix->text()};
+        dialog->BtnOK->click();
+    });
+    w.Form->Button1->click();
+    QCOMPARE(offered, QStringList({"Line", "01", "-B"}));
+    QCOMPARE(w.Table.Value(1, TLineField::LineName).toString(), QStringLiteral("Line02-B"));
+}
+
+void TstFmLines::renumberKeysCloseNothing()
+{
+    TShownWindow w(2);
+    bool stillOpen = false;
+    QString typed;
+    WhenModal([&](QWidget *modal) {
+        auto *dialog = qobject_cast<TFrmRenumber *>(modal);
+        QVERIFY(dialog);
+        dialog->EdtNumber->setFocus();
+        dialog->EdtNumber->clear();
+        QTest::keyClicks(dialog->EdtNumber, QStringLiteral("12a3-4567"));
+        typed = dialog->EdtNumber->text();
+        QTest::keyClick(dialog->EdtNumber, Qt::Key_Return);
+        QTest::keyClick(dialog->EdtPrefix, Qt::Key_Escape);
+        QTest::keyClick(dialog->BtnOK, Qt::Key_Enter);
+        stillOpen = dialog->isVisible();
+        dialog->BtnCancel->click();
+    });
+    w.Form->Button1->click();
+    QVERIFY(stillOpen);
+    QCOMPARE(typed, QStringLiteral("12345"));
+    QCOMPARE(w.Table.Value(0, TLineField::LineName).toString(), QStringLiteral("Channel 1"));
+}
+
+void TstFmLines::renumberEmptyTable()
+{
+    TShownWindow w(0);
+    bool shown = false;
+    WhenModal([&](QWidget *modal) {
+        shown = qobject_cast<TFrmRenumber *>(modal) != nullptr;
+        modal->findChild<QPushButton *>(QStringLiteral("BtnOK"))->click();
+    });
+    w.Form->Button1->click();
+    QVERIFY(shown);
+    QCOMPARE(w.Table.RowCount(), 0);
+}
+
+void TstFmLines::helpBesideWindow()
+{
+    TShownWindow w(3);
+    w.Form->move(40, 30);
+    w.Form->BtnHelp->click();
+    TFrmHelp *help = w.Form->HelpWindow();
+    QVERIFY(help->isVisible());
+    const auto expected = [&] {
+        const QRect frame = w.Form->frameGeometry();
+        return QPoint(frame.left() + frame.width() + 5, frame.top());
+    };
+    QCOMPARE(help->frameGeometry().topLeft(), expected());
+    const QSize helpSize = help->size();
+
+    // Moved away, and the window made taller: the next click puts it back.
+    help->move(500, 400);
+    w.Form->resize(w.Form->width(), 700);
+    w.Form->move(60, 10);
+    w.Form->BtnHelp->click();
+    QCOMPARE(help->frameGeometry().topLeft(), expected());
+    QCOMPARE(help->size(), helpSize);
+
+    w.Form->BtnClose->click();
+    QVERIFY(!w.Form->isVisible());
+    QVERIFY(!help->isVisible());
+}
+
+void TstFmLines::helpUsableWhileModal()
+{
+    // As at start-up: every window belongs to the main window.
+    QWidget main;
+    main.show();
+    TLineTable table;
+    FillTable(table, 2);
+    TFrmLineSettings form(table, &main);
+    TFrmHelp help(&main);
+    FrmHelp = &help;
+
+    struct TBlockWatch : QObject
+    {
+        bool Blocked = false;
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            if (event->type() == QEvent::WindowBlocked)
+                Blocked = true;
+            if (event->type() == QEvent::WindowUnblocked)
+                Blocked = false;
+            return false;
+        }
+    } watch;
+    help.installEventFilter(&watch);
+
+    bool helpShown = false;
+    bool blocked = true;
+    WhenModal([&](QWidget *modal) {
+        QCOMPARE(modal, &form);
+        form.BtnHelp->click();
+        helpShown = help.isVisible();
+        blocked = watch.Blocked;
+        form.BtnClose->click();
+    });
+    form.exec();
+    FrmHelp = nullptr;
+    QVERIFY(helpShown);
+    QVERIFY(!blocked);
+    QVERIFY(!help.isVisible());
+}
+
+void TstFmLines::helpText()
+{
+    TFrmHelp help;
+    QVERIFY(help.RichEdit1->isReadOnly());
+    QVERIFY(help.RichEdit1->textInteractionFlags().testFlag(Qt::TextSelectableByMouse));
+    QCOMPARE(help.RichEdit1->focusPolicy(), Qt::ClickFocus);
+    const QTextDocument *document = help.RichEdit1->document();
+    QTextBlock heading = document->firstBlock();
+    QTextBlock body = heading.next();
+    QCOMPARE(heading.text(), QStringLiteral("Enable Call Analysis"));
+    QCOMPARE(body.text(), QStringLiteral("Attempt to decode caller-ID and DTMF (touch-tones)."));
+    const QTextCharFormat headingFormat = heading.begin().fragment().charFormat();
+    const QTextCharFormat bodyFormat = body.begin().fragment().charFormat();
+    QCOMPARE(headingFormat.fontWeight(), int(QFont::Bold));
+    QCOMPARE(bodyFormat.fontWeight(), int(QFont::Normal));
+    QCOMPARE(bodyFormat.font().family(), QStringLiteral("Arial"));
+    QCOMPARE(bodyFormat.font().pointSize(), 8);
+    QVERIFY(document->toPlainText().contains(
+        QStringLiteral("If this is a \"Plain Old Telephone Line\". This channel")));
+}
+
+QTEST_MAIN(TstFmLines)
+#include "tst_fmlines.moc"
