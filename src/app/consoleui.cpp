@@ -80,10 +80,11 @@ bool TConsoleIo::ReadLine(const QString &prompt, QString &line)
     m_out << prompt;
     m_out.flush();
     if (!m_ended && m_in.readLineInto(&line)) {
-        if (m_echoInput)
-            m_out << line;
-        m_out << '\n';
-        m_out.flush();
+        // A terminal has echoed the line and its end already.
+        if (m_echoInput) {
+            m_out << line << '\n';
+            m_out.flush();
+        }
         return true;
     }
     // The prompt's line still wants its end.
