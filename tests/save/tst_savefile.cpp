@@ -57,6 +57,7 @@ private slots:
     void savedFileMatches_data();
     void savedFileMatches();
     void foreignChangeOnDiskSurvives();
+    void readOnlyFileIsReportedWithoutLongWait();
 };
 
 void TestSaveFile::savedFileMatches_data()
@@ -157,6 +158,27 @@ void TestSaveFile::foreignChangeOnDiskSurvives()
     QVERIFY(saved.contains("LocalPath=E:\\Audio\n"));
     QVERIFY(saved.contains("[Mailer]\nServer=mail.example\n"));
     QVERIFY(saved.contains("PurgeMode=Simple\n"));
+}
+
+// A file nobody may write: the settings unit uses its 150 attempts, every
+// row after it gets one, all are reported and the file is as it was.
+void TestSaveFile::readOnlyFileIsReportedWithoutLongWait()
+{
+    TScratchMachine machine;
+    QVERIFY(machine.PutIni(Fixture("pq5.ini")));
+    QVERIFY(QFile::setPermissions(machine.IniPath(), QFile::ReadOwner | QFile::ReadGroup));
+    TLineTable lines;
+    TLoggerSettings settings(lines, GetLoggerIniPath());
+    TPauseRecorder pauses;
+
+    const TSaveResult result = settings.SaveSettings();
+
+    QStringList expected{"System"};
+    for (int row = 1; row <= 8; ++row)
+        expected << QStringLiteral("Line%1").arg(row, 2, 10, QLatin1Char('0'));
+    QCOMPARE(result.FailedUnits, expected);
+    QCOMPARE(pauses.Pauses(), QList<int>(149, 250));
+    QCOMPARE(ReadBytes(machine.IniPath()), Fixture("pq5.ini"));
 }
 
 QTEST_GUILESS_MAIN(TestSaveFile)
