@@ -179,7 +179,7 @@ public:
         if (m_slots.empty())
             return -1;
         const quint32 tag = Tag(hash);
-        for (size_t slot = Home(hash);; slot = (slot + 1) & (m_slots.size() - 1)) {
+        for (size_t slot = Home(tag);; slot = (slot + 1) & (m_slots.size() - 1)) {
             const TSlot &entry = m_slots[slot];
             if (entry.index == Empty)
                 return -1;
@@ -188,16 +188,27 @@ public:
         }
     }
 
-    // False when the index is full (four thousand million names).
-    bool Insert(quint64 hash, qsizetype index)
+    // Like Find, but when no entry matches, the new index is entered under
+    // the hash and returned; -1 when the index is full (four thousand
+    // million names).
+    template <typename TMatches>
+    qsizetype FindOrInsert(quint64 hash, qsizetype index, TMatches matches)
     {
         if (index >= qsizetype(Empty))
-            return false;
+            return -1;
         if ((m_count + 1) * 10 > m_slots.size() * 7)
             Grow();
-        Place(TSlot{Tag(hash), quint32(index)});
-        ++m_count;
-        return true;
+        const quint32 tag = Tag(hash);
+        for (size_t slot = Home(tag);; slot = (slot + 1) & (m_slots.size() - 1)) {
+            TSlot &entry = m_slots[slot];
+            if (entry.index == Empty) {
+                entry = TSlot{tag, quint32(index)};
+                ++m_count;
+                return index;
+            }
+            if (entry.tag == tag && matches(qsizetype(entry.index)))
+                return qsizetype(entry.index);
+        }
     }
 
 private:
@@ -209,14 +220,14 @@ private:
 
     static quint32 Tag(quint64 hash) { return quint32(hash >> 32) ^ quint32(hash); }
 
-    size_t Home(quint64 hash) const
+    size_t Home(quint32 tag) const
     {
-        return size_t(quint64(Tag(hash)) * 0x9E3779B97F4A7C15ULL >> m_shift);
+        return size_t(quint64(tag) * 0x9E3779B97F4A7C15ULL >> m_shift);
     }
 
     void Place(TSlot entry)
     {
-        size_t slot = size_t(quint64(entry.tag) * 0x9E3779B97F4A7C15ULL >> m_shift);
+        size_t slot = Home(entry.tag);
         while (m_slots[slot].index != Empty)
             slot = (slot + 1) & (m_slots.size() - 1);
         m_slots[slot] = entry;
@@ -238,6 +249,9 @@ private:
     size_t m_count = 0;
     int m_shift = 64;
 };
+
+// For entering a name known to be new.
+constexpr auto NoMatch = [](qsizetype) { return false; };
 
 } // namespace
 
@@ -290,9 +304,9 @@ std::optional<qint32> ParseProfileInteger(QStringView text)
 // without "]" is no header and no key, and the keys below it stay in the
 // section before it. A line starting with ";" is a comment. Any other line
 // with an "=" after a non-empty name is a key; every other line is ignored.
-// Line breaks are CR LF, LF or a lone CR. Keys before the first header and
-// every line of a repeated section are not reachable, since a read takes the
-// first section of a name and a section always has a name.
+// Line breaks are CR LF, LF or a lone CR. Keys before the first header
+// belong to no section, and the lines of a repeated section are never
+// looked at: reads and writes both take the first section of a name.
 struct TProfileDocument::TImpl
 {
     struct TSection
@@ -318,7 +332,7 @@ struct TProfileDocument::TImpl
     TTextEncoding encoding = TTextEncoding::Utf8;
     qsizetype contentStart = 0; // after the byte-order mark
     qsizetype scanEnd = 0;      // end of the whole code units
-    int unitBytes = 1;
+    qsizetype unitBytes = 1;
     QString lineEnding = QStringLiteral("\r\n");
 
     std::vector<TSection> sections;
@@ -411,6 +425,26 @@ struct TProfileDocument::TImpl
         return true;
     }
 
+    bool RangesEqual(qsizetype begin, qsizetype end, qsizetype otherBegin, qsizetype otherEnd) const
+    {
+        if (encoding == TTextEncoding::Utf8 &&
+            (!IsAsciiRange(begin, end) || !IsAsciiRange(otherBegin, otherEnd)))
+            return EqualsIgnoringAsciiCase(Decode(begin, end), Decode(otherBegin, otherEnd));
+        if (end - begin != otherEnd - otherBegin)
+            return false;
+        for (qsizetype offset = 0; offset < end - begin; offset += unitBytes) {
+            if (FoldAsciiUpper(UnitAt(begin + offset)) !=
+                FoldAsciiUpper(UnitAt(otherBegin + offset)))
+                return false;
+        }
+        return true;
+    }
+
+    qsizetype KeyNameEnd(const TKey &entry) const
+    {
+        return TrimBlanksBack(entry.nameBegin, entry.nameBegin + entry.equalsOffset);
+    }
+
     bool SectionNameIs(qsizetype section, QStringView name) const
     {
         const TSection &entry = sections[size_t(section)];
@@ -424,10 +458,7 @@ struct TProfileDocument::TImpl
         const TKey &entry = keys[size_t(key)];
         if (entry.nameBegin < 0)
             return EqualsIgnoringAsciiCase(addedKeys[size_t(-1 - entry.nameBegin)].name, name);
-        qsizetype end = entry.nameBegin + entry.equalsOffset;
-        while (end > entry.nameBegin && IsBlank(UnitAt(end - unitBytes)))
-            end -= unitBytes;
-        return RangeNameIs(entry.nameBegin, end, name);
+        return RangeNameIs(entry.nameBegin, KeyNameEnd(entry), name);
     }
 
     qsizetype FindSection(QStringView name) const
@@ -547,16 +578,17 @@ struct TProfileDocument::TImpl
     {
         nameBegin = SkipBlanks(nameBegin, nameEnd);
         nameEnd = TrimBlanksBack(nameBegin, nameEnd);
-        const quint64 hash = HashRange(SectionSeed(), nameBegin, nameEnd);
-        const QString name = Decode(nameBegin, nameEnd);
-        const bool repeated = sectionIndex.Find(hash, [&](qsizetype section) {
-            return SectionNameIs(section, name);
-        }) >= 0;
-        if (repeated || nameEnd - nameBegin > std::numeric_limits<qint32>::max())
+        if (nameEnd - nameBegin > std::numeric_limits<qint32>::max())
             return -1;
         const auto section = qsizetype(sections.size());
-        if (!sectionIndex.Insert(hash, section))
-            return -1;
+        const auto sameName = [&](qsizetype other) {
+            const TSection &entry = sections[size_t(other)];
+            return RangesEqual(entry.nameBegin, entry.nameBegin + entry.nameBytes, nameBegin,
+                               nameEnd);
+        };
+        if (sectionIndex.FindOrInsert(HashRange(SectionSeed(), nameBegin, nameEnd), section,
+                                      sameName) != section)
+            return -1; // a repeated section, or one too many
         sections.push_back(TSection{nameBegin, lineEnd, qint32(nameEnd - nameBegin)});
         return section;
     }
@@ -572,14 +604,15 @@ struct TProfileDocument::TImpl
             return;
         // Added keys go after the last key line, even a repeated one.
         sections[size_t(section)].insertAt = lineEnd;
-        const quint64 hash = HashRange(KeySeed(section), nameBegin, nameEnd);
         const auto key = qsizetype(keys.size());
         const auto sameName = [&](qsizetype other) {
-            return keys[size_t(other)].section == section &&
-                   KeyNameIs(other, Decode(nameBegin, nameEnd));
+            const TKey &entry = keys[size_t(other)];
+            return entry.section == section &&
+                   RangesEqual(entry.nameBegin, KeyNameEnd(entry), nameBegin, nameEnd);
         };
-        if (keyIndex.Find(hash, sameName) >= 0 || !keyIndex.Insert(hash, key))
-            return;
+        if (keyIndex.FindOrInsert(HashRange(KeySeed(section), nameBegin, nameEnd), key, sameName) !=
+            key)
+            return; // a repeated key, or one too many
         keys.push_back(TKey{nameBegin, contentEnd, qint32(section), qint32(equals - nameBegin)});
     }
 
@@ -606,7 +639,8 @@ struct TProfileDocument::TImpl
         qsizetype section = FindSection(sectionName);
         if (section < 0) {
             section = qsizetype(sections.size());
-            if (!sectionIndex.Insert(HashText(SectionSeed(), sectionName), section))
+            if (sectionIndex.FindOrInsert(HashText(SectionSeed(), sectionName), section, NoMatch) <
+                0)
                 throw EAppError(QStringLiteral("The profile holds too many sections."));
             addedSections.append(sectionName);
             sections.push_back(TSection{-qsizetype(addedSections.size()), scanEnd, 0});
@@ -621,7 +655,7 @@ struct TProfileDocument::TImpl
             return;
         }
         const auto newKey = qsizetype(keys.size());
-        if (!keyIndex.Insert(HashText(KeySeed(section), keyName), newKey))
+        if (keyIndex.FindOrInsert(HashText(KeySeed(section), keyName), newKey, NoMatch) < 0)
             throw EAppError(QStringLiteral("The profile holds too many keys."));
         addedKeys.push_back(TAddedKey{keyName, value});
         keys.push_back(TKey{-qsizetype(addedKeys.size()), 0, qint32(section), 0});

@@ -501,7 +501,7 @@ void TstProfileDocument::hugeFile()
     const QByteArray comment = "; " + QByteArray(1000, '-') + "\r\n";
     int sections = 0;
     qint64 size = 0;
-    while (size < 100 * 1024 * 1024) {
+    while (size < (qint64(100) << 20)) {
         QByteArray chunk;
         for (int i = 0; i < 500; ++i, ++sections) {
             chunk += "[Line" + QByteArray::number(sections) + "]\r\n" + comment +
