@@ -113,9 +113,10 @@ void TConsoleLineSettings::Show()
     PrintGrid();
     PrintCommands();
     QString line;
+    bool open = true;
     // The end of input closes the window as Ok does.
-    while (m_io.ReadLine(QStringLiteral("Lines> "), line) && Execute(line)) {
-    }
+    while (open && m_io.ReadLine(QStringLiteral("Lines> "), line))
+        Dispatch(m_io, [&] { open = Execute(line); });
     m_rules.Disarm();
 }
 

@@ -75,6 +75,15 @@ void TConsoleIo::PrintBold(const QString &text)
     m_out.flush();
 }
 
+void TConsoleIo::MessageBox(const QString &title, const QString &text)
+{
+    Print();
+    PrintBold(title);
+    Print(text);
+    QString line;
+    ReadLine(QStringLiteral("[OK]? "), line);
+}
+
 bool TConsoleIo::ReadLine(const QString &prompt, QString &line)
 {
     m_out << prompt;
@@ -143,11 +152,7 @@ TButton TConsoleUi::AskQuestion(const QString &text, TDialogType type, TButtons 
 
 void TConsoleUi::ShowNotice(const QString &text, TDialogType type)
 {
-    m_io.Print();
-    m_io.PrintBold(DialogTitle(type));
-    m_io.Print(text);
-    QString line;
-    m_io.ReadLine(QStringLiteral("[OK]? "), line);
+    m_io.MessageBox(DialogTitle(type), text);
 }
 
 void TConsoleUi::CloseMainWindow()
@@ -211,7 +216,7 @@ void TConsoleUi::PrintMainHelp()
                        "The end of input closes the window without saving."));
 }
 
-void TConsoleUi::Dispatch(const std::function<void()> &handler)
+void Dispatch(TConsoleIo &io, const std::function<void()> &handler)
 {
     QString message;
     try {
@@ -224,13 +229,13 @@ void TConsoleUi::Dispatch(const std::function<void()> &handler)
     } catch (...) {
         message.clear();
     }
-    ShowNotice(message, TDialogType::Error);
+    io.MessageBox(DialogTitle(TDialogType::Error), message);
 }
 
 int TConsoleUi::RunMainWindow(TMainLogic &logic)
 {
     const auto closed = [&] { return m_closed || logic.Closed(); };
-    Dispatch([&] { logic.WMStartup(); });
+    Dispatch(m_io, [&] { logic.WMStartup(); });
     bool showWindow = true;
     while (!closed()) {
         if (showWindow)
@@ -243,15 +248,15 @@ int TConsoleUi::RunMainWindow(TMainLogic &logic)
         if (command.isEmpty())
             continue;
         if (command == u"wizard" || command == u"w") {
-            Dispatch([&] { logic.BtnRunWizardClick(); });
+            Dispatch(m_io, [&] { logic.BtnRunWizardClick(); });
             showWindow = true;
         } else if (command == u"lines" || command == u"l") {
-            Dispatch([&] { logic.BtnRenameLinesClick(); });
+            Dispatch(m_io, [&] { logic.BtnRenameLinesClick(); });
             showWindow = true;
         } else if (command == u"save" || command == u"s") {
-            Dispatch([&] { logic.BtnSaveChangesClick(); });
+            Dispatch(m_io, [&] { logic.BtnSaveChangesClick(); });
         } else if (command == u"exit" || command == u"x") {
-            Dispatch([&] { logic.BtnExitClick(); });
+            Dispatch(m_io, [&] { logic.BtnExitClick(); });
         } else if (command == u"help") {
             PrintMainHelp();
         } else {

@@ -26,6 +26,9 @@ public:
     void Print(const QString &text = QString());
     // The same, bold when the output is a terminal.
     void PrintBold(const QString &text);
+    // A message box with the single button OK: title, text, then one line
+    // (or the end of input) as its OK.
+    void MessageBox(const QString &title, const QString &text);
     // Prints the prompt and reads one line; false at the end of input.
     bool ReadLine(const QString &prompt, QString &line);
     bool AtEnd() const { return m_ended; }
@@ -37,6 +40,10 @@ private:
     bool m_styled;
     bool m_ended = false;
 };
+
+// Runs a handler as the event loop would: an error it raises is shown in an
+// error box and the window goes on.
+void Dispatch(TConsoleIo &io, const std::function<void()> &handler);
 
 // Letters A-Z to lower case, nothing else: commands and answers are compared
 // with this folding.
@@ -74,9 +81,6 @@ public:
 private:
     void PrintMainWindow();
     void PrintMainHelp();
-    // Runs a handler as the event loop would: an error it raises is shown
-    // in an error box and the window goes on.
-    void Dispatch(const std::function<void()> &handler);
 
     TConsoleIo &m_io;
     QStringList m_arguments;

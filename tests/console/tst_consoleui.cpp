@@ -2,6 +2,7 @@
 // on in-memory streams.
 
 #include "app/consoleui.h"
+#include "platform/apperror.h"
 #include "settings/dmmain.h"
 #include "settings/loggersettings.h"
 
@@ -70,6 +71,8 @@ private slots:
     void questionShowsTitleAndTextLines();
     void noticeTakesExactlyOneLine();
     void noticeAcceptsEndOfInput();
+    void terminalInputIsNotEchoed();
+    void handlerErrorShowsAnErrorBox();
     void boldOnlyOnATerminal_data();
     void boldOnlyOnATerminal();
     void lineSettingsRefusals_data();
@@ -160,6 +163,34 @@ void TestConsoleUi::noticeAcceptsEndOfInput()
     console.Ui.ShowNotice(QStringLiteral("Done."), TDialogType::Information);
     QVERIFY(console.Io.AtEnd());
     QVERIFY(console.OutputText.endsWith(QStringLiteral("Information\nDone.\n[OK]? \n")));
+}
+
+void TestConsoleUi::terminalInputIsNotEchoed()
+{
+    // A terminal echoes what is typed, its line end included; only the end
+    // of input, which echoes nothing, gets a line end from the program.
+    QByteArray input("n\n");
+    QBuffer device(&input);
+    device.open(QIODevice::ReadOnly);
+    QString output;
+    QTextStream out(&output);
+    TConsoleIo io(device, out, false, false);
+    QString line;
+    QVERIFY(io.ReadLine(QStringLiteral("A? "), line));
+    QCOMPARE(line, QStringLiteral("n"));
+    QVERIFY(!io.ReadLine(QStringLiteral("B? "), line));
+    QCOMPARE(output, QStringLiteral("A? B? \n"));
+}
+
+void TestConsoleUi::handlerErrorShowsAnErrorBox()
+{
+    TConsole console(QStringLiteral("\ny\n"));
+    Dispatch(console.Io, [] { throw EAppError(QStringLiteral("The table is not open.")); });
+    QCOMPARE(console.OutputText, QStringLiteral("\nError\nThe table is not open.\n[OK]? \n"));
+    // The box took one line; the next question gets the next.
+    QCOMPARE(console.Ui.AskQuestion(QStringLiteral("Again?"), TDialogType::Confirmation,
+                                    TButton::Yes | TButton::No, TButton::No),
+             TButton::Yes);
 }
 
 void TestConsoleUi::boldOnlyOnATerminal_data()
