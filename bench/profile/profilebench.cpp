@@ -16,7 +16,7 @@ namespace {
 
 long PeakKilobytes()
 {
-    rusage usage{};
+    rusage usage = {};
     getrusage(RUSAGE_SELF, &usage);
     return usage.ru_maxrss;
 }

@@ -4,6 +4,7 @@
 
 #include <QFile>
 
+#include <sys/stat.h>
 #include <sys/statvfs.h>
 
 namespace Platform {
@@ -18,11 +19,12 @@ TVolumeMeasurer &Measurer()
 
 std::optional<TVolumeFigures> MeasureWithStatvfs(const QString &directory)
 {
-    struct statvfs volume
-    {
-    };
-    if (directory.isEmpty() ||
-        ::statvfs(QFile::encodeName(ResolveWindowsPath(directory)).constData(), &volume) != 0)
+    // Like the platform's call, this measures folders only.
+    const QByteArray path = QFile::encodeName(ResolveWindowsPath(directory));
+    struct stat folder = {};
+    struct statvfs volume = {};
+    if (directory.isEmpty() || ::stat(path.constData(), &folder) != 0 || !S_ISDIR(folder.st_mode) ||
+        ::statvfs(path.constData(), &volume) != 0)
         return std::nullopt;
     const quint64 fragment = volume.f_frsize;
     TVolumeFigures figures;

@@ -123,9 +123,7 @@ QString FinalLinkTarget(const QString &nativePath)
     QString path = nativePath;
     for (int hop = 0; hop <= MaxLinkHops; ++hop) {
         const QByteArray encoded = QFile::encodeName(path);
-        struct stat info
-        {
-        };
+        struct stat info = {};
         if (::lstat(encoded.constData(), &info) != 0 || !S_ISLNK(info.st_mode))
             return path;
         QByteArray target(qsizetype(info.st_size > 0 ? info.st_size : 4096) + 1, Qt::Uninitialized);
@@ -145,9 +143,7 @@ TCopyResult CopyFileExclusive(const QString &source, const QString &target)
 {
     const TDescriptor from(
         ::open(QFile::encodeName(ResolveWindowsPath(source)).constData(), O_RDONLY | O_CLOEXEC));
-    struct stat info
-    {
-    };
+    struct stat info = {};
     if (!from.Valid() || ::fstat(from.Get(), &info) != 0 || !S_ISREG(info.st_mode))
         return TCopyResult::Failed;
 
@@ -166,9 +162,7 @@ TCopyResult CopyFileExclusive(const QString &source, const QString &target)
 
 bool PathTaken(const QString &path)
 {
-    struct stat info
-    {
-    };
+    struct stat info = {};
     if (::lstat(QFile::encodeName(ResolveWindowsPath(path)).constData(), &info) == 0)
         return true;
     // A path that cannot be examined is not offered as free.
@@ -187,9 +181,7 @@ void ReplaceFileAtomically(const QString &path, const QByteArray &content)
         return EAppError(QStringLiteral("Cannot write %1: %2").arg(path, reason));
     };
 
-    struct stat old
-    {
-    };
+    struct stat old = {};
     const bool existed = ::stat(QFile::encodeName(target).constData(), &old) == 0;
     if (existed && !S_ISREG(old.st_mode))
         throw fail(QStringLiteral("not a file"));

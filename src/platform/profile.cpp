@@ -878,9 +878,7 @@ public:
 private:
     bool TryLoad()
     {
-        struct stat info
-        {
-        };
+        struct stat info = {};
         if (::stat(QFile::encodeName(m_nativePath).constData(), &info) != 0 && errno == ENOENT) {
             m_document = TProfileDocument();
             m_loaded = true;
@@ -899,9 +897,7 @@ private:
         if (file.isEmpty())
             return QStringLiteral("the symbolic links do not end");
         const QByteArray encoded = QFile::encodeName(file);
-        struct stat info
-        {
-        };
+        struct stat info = {};
         if (::stat(encoded.constData(), &info) == 0) {
             if (!S_ISREG(info.st_mode))
                 return QStringLiteral("not a file");

@@ -21,9 +21,7 @@ bool IsWindowsDrivePath(const QString &path)
 
 bool EntryPresent(const QString &path)
 {
-    struct stat info
-    {
-    };
+    struct stat info = {};
     return ::lstat(QFile::encodeName(path).constData(), &info) == 0;
 }
 

@@ -40,9 +40,7 @@ bool MakeLink(const QString &target, const QString &link)
 
 mode_t ModeOf(const QString &path)
 {
-    struct stat info
-    {
-    };
+    struct stat info = {};
     return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode & 07777 : 0;
 }
 
@@ -377,6 +375,7 @@ void TstPlatformFiles::measureVolume()
     QVERIFY(qAbs(qint64(figures->TotalFree) - storage.bytesFree()) < qint64(slack));
 
     QCOMPARE(Platform::MeasureVolume(QStringLiteral("C:\\Recordings\\")), std::nullopt);
+    QCOMPARE(Platform::MeasureVolume(QStringLiteral("C:\\windows\\logger.ini\\")), std::nullopt);
     QCOMPARE(Platform::MeasureVolume(QString()), std::nullopt);
 }
 

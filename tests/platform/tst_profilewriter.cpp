@@ -112,9 +112,7 @@ void TstProfileWriter::writesLandAtFlush()
     QCOMPARE(ReadFile(m_ini), QByteArray("; settings\r\n[System]\r\nPurgeMode=Simple\r\n"
                                          "SetBlankFieldToNone=No\r\n\r\n[Other]\r\nx=1\r\n"
                                          "[Line01]\r\nMode=VOX\r\n"));
-    struct stat info
-    {
-    };
+    struct stat info = {};
     QVERIFY(::stat(QFile::encodeName(m_ini).constData(), &info) == 0);
     QCOMPARE(info.st_mode & 07777, mode_t(0640));
     QCOMPARE(HiddenEntries(m_windows), QStringList());
