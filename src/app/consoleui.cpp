@@ -75,10 +75,10 @@ void TConsoleIo::PrintBold(const QString &text)
     m_out.flush();
 }
 
-void TConsoleIo::MessageBox(const QString &title, const QString &text)
+void TConsoleIo::MessageBox(TDialogType type, const QString &text)
 {
     Print();
-    PrintBold(title);
+    PrintBold(DialogTitle(type));
     Print(text);
     QString line;
     ReadLine(QStringLiteral("[OK]? "), line);
@@ -152,7 +152,7 @@ TButton TConsoleUi::AskQuestion(const QString &text, TDialogType type, TButtons 
 
 void TConsoleUi::ShowNotice(const QString &text, TDialogType type)
 {
-    m_io.MessageBox(DialogTitle(type), text);
+    m_io.MessageBox(type, text);
 }
 
 void TConsoleUi::CloseMainWindow()
@@ -229,7 +229,7 @@ void Dispatch(TConsoleIo &io, const std::function<void()> &handler)
     } catch (...) {
         message.clear();
     }
-    io.MessageBox(DialogTitle(TDialogType::Error), message);
+    io.MessageBox(TDialogType::Error, message);
 }
 
 int TConsoleUi::RunMainWindow(TMainLogic &logic)

@@ -26,9 +26,10 @@ public:
     void Print(const QString &text = QString());
     // The same, bold when the output is a terminal.
     void PrintBold(const QString &text);
-    // A message box with the single button OK: title, text, then one line
+    // A message box with the single button OK: its type's title, the text,
+    // then one line
     // (or the end of input) as its OK.
-    void MessageBox(const QString &title, const QString &text);
+    void MessageBox(TDialogType type, const QString &text);
     // Prints the prompt and reads one line; false at the end of input.
     bool ReadLine(const QString &prompt, QString &line);
     bool AtEnd() const { return m_ended; }
