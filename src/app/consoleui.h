@@ -27,8 +27,7 @@ public:
     // The same, bold when the output is a terminal.
     void PrintBold(const QString &text);
     // A message box with the single button OK: its type's title, the text,
-    // then one line
-    // (or the end of input) as its OK.
+    // then one line (or the end of input) as its OK.
     void MessageBox(TDialogType type, const QString &text);
     // Prints the prompt and reads one line; false at the end of input.
     bool ReadLine(const QString &prompt, QString &line);
