@@ -2,6 +2,7 @@
 #include "settings/loggersettings.h"
 #include "settings/settingutil.h"
 
+#include "platform/asciicase.h"
 #include "platform/systemcalls.h"
 
 #include <algorithm>
@@ -18,22 +19,6 @@ constexpr float TargetRatio = 0.9F;
 constexpr float TotalFloor = 0.1F;
 constexpr int PassLimit = 10;
 constexpr qint32 DisabledLineSize = 200;
-
-// "Disable" in any letter case, folding A-Z only.
-bool IsDisabledMode(const QString &mode)
-{
-    static const QLatin1StringView disable("disable");
-    if (mode.size() != disable.size())
-        return false;
-    for (qsizetype i = 0; i < mode.size(); ++i) {
-        char16_t c = mode.at(i).unicode();
-        if (c >= u'A' && c <= u'Z')
-            c = static_cast<char16_t>(c - u'A' + u'a');
-        if (c != static_cast<char16_t>(disable.at(i).unicode()))
-            return false;
-    }
-    return true;
-}
 
 qint32 ClampToInt32(qint64 value)
 {
@@ -70,7 +55,7 @@ void TLoggerSettings::BudgetMaxMegabytes()
         while (!lines.Eof()) {
             lines.Edit();
             qint32 quota = DisabledLineSize;
-            if (!IsDisabledMode(lines.AsString(TLineField::Mode))) {
+            if (!Platform::EqualsIgnoringAsciiCase(lines.AsString(TLineField::Mode), u"Disable")) {
                 const qint32 old = lines.AsInteger(TLineField::MaxMegabytes);
                 Platform::OutputDebugString(QString::number(old));
                 // 0 <= ratio < 0.9, so the result stays within the old value's

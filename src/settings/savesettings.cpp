@@ -1,6 +1,7 @@
 #include "settings/dmmain.h"
 #include "settings/hourglass.h"
 #include "settings/loggersettings.h"
+#include "settings/settingutil.h"
 
 #include "platform/apperror.h"
 #include "platform/fileops.h"
@@ -55,12 +56,6 @@ QString YesNo(bool value)
     return value ? QStringLiteral("Yes") : QStringLiteral("No");
 }
 
-// "Line01" ... "Line99", then "Line100" and on: the position, not the row's label.
-QString LineSection(int position)
-{
-    return QStringLiteral("Line%1").arg(position, 2, 10, QLatin1Char('0'));
-}
-
 // The backup name for a slot: the path with its extension replaced.
 QString BackupName(const QString &iniFileName, int slot)
 {
@@ -104,9 +99,10 @@ TSaveResult TLoggerSettings::SaveSettings()
             // Channels 24 and 48 carry the data channel; rows that exist
             // overwrite these values below.
             for (const int channel : {24, 48}) {
-                write(LineSection(channel), QStringLiteral("CallAnalysis"), QStringLiteral("No"));
-                write(LineSection(channel), QStringLiteral("Mode"), QStringLiteral("Disable"));
-                write(LineSection(channel), QStringLiteral("VoxTimeout"), QStringLiteral("0"));
+                write(LineSectionName(channel), QStringLiteral("CallAnalysis"),
+                      QStringLiteral("No"));
+                write(LineSectionName(channel), QStringLiteral("Mode"), QStringLiteral("Disable"));
+                write(LineSectionName(channel), QStringLiteral("VoxTimeout"), QStringLiteral("0"));
             }
             write(SystemSection, QStringLiteral("NumberFieldOnIn"), QStringLiteral("Called"));
             write(SystemSection, QStringLiteral("NumberFieldOnOut"), QStringLiteral("Calling"));
@@ -123,7 +119,7 @@ TSaveResult TLoggerSettings::SaveSettings()
     TLineTable &lines = Lines();
     lines.First();
     for (int position = 1; !lines.Eof(); ++position) {
-        const QString section = LineSection(position);
+        const QString section = LineSectionName(position);
         const auto lineUnit = [&] {
             write(section, QStringLiteral("ChannelName"), lines.AsString(TLineField::LineName));
             write(section, QStringLiteral("Mode"), lines.AsString(TLineField::Mode));

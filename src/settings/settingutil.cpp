@@ -9,6 +9,11 @@ QString GetLoggerIniPath()
     return QStringLiteral("C:\\windows\\logger.ini");
 }
 
+QString LineSectionName(int channel)
+{
+    return QStringLiteral("Line%1").arg(channel, 2, 10, QLatin1Char('0'));
+}
+
 namespace {
 
 constexpr quint64 BytesPerMB = 1024ULL * 1024;

@@ -104,6 +104,7 @@ class TestSaveRetry : public QObject
 
 private slots:
     void writeOrderOfIsdnPriT1();
+    void sectionsNamedByPosition();
     void retriesUntilWritesLand_data();
     void retriesUntilWritesLand();
     void givenUpUnitsAreReportedAndLaterUnitsTriedOnce_data();
@@ -172,6 +173,33 @@ void TestSaveRetry::writeOrderOfIsdnPriT1()
     QCOMPARE(THourglass::NestingCount(), 0);
     QVERIFY(save.Lines.Eof());
     QCOMPARE(save.Lines.RecNo(), 1);
+}
+
+// The row's position names its section, not its own label; three digits
+// from 100 on.
+void TestSaveRetry::sectionsNamedByPosition()
+{
+    TFakeSave save(100);
+    save.Lines.First();
+    save.Lines.Edit();
+    save.Lines.SetString(TLineField::Line, QStringLiteral("Line77"));
+    save.Lines.Post();
+
+    QVERIFY(save.Settings.SaveSettings().Complete());
+
+    QStringList sections;
+    for (const QString &write : save.Script.Writes) {
+        const QString section = write.section(QLatin1Char('/'), 0, 0);
+        if (section.startsWith(u"Line") && !sections.contains(section))
+            sections << section;
+    }
+    QCOMPARE(sections.size(), 100);
+    QCOMPARE(sections.first(), QStringLiteral("Line01"));
+    QCOMPARE(sections.at(8), QStringLiteral("Line09"));
+    QCOMPARE(sections.at(9), QStringLiteral("Line10"));
+    QCOMPARE(sections.at(98), QStringLiteral("Line99"));
+    QCOMPARE(sections.last(), QStringLiteral("Line100"));
+    QCOMPARE(save.Script.Writes.at(4), QStringLiteral("Line01/ChannelName=Ch 1"));
 }
 
 void TestSaveRetry::retriesUntilWritesLand_data()
