@@ -92,9 +92,13 @@ void RemoveStaleTemporaries(const QString &folder, const QString &fileName)
 {
     const QString prefix = TemporaryPrefix(fileName);
     const QString suffix = QStringLiteral(".tmp");
-    const QStringList entries = QDir(folder).entryList({prefix + QLatin1Char('*') + suffix},
-                                                       QDir::Files | QDir::Hidden | QDir::System);
+    // Names are compared as text: a file name may hold wildcard characters.
+    const QStringList entries =
+        QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     for (const QString &entry : entries) {
+        if (!entry.startsWith(prefix) || !entry.endsWith(suffix) ||
+            entry.size() <= prefix.size() + suffix.size())
+            continue;
         bool isNumber = false;
         const qint64 pid = QStringView(entry)
                                .mid(prefix.size(), entry.size() - prefix.size() - suffix.size())

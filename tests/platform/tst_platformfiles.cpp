@@ -357,6 +357,15 @@ void TstPlatformFiles::replaceRemovesStaleTemporaries()
     QVERIFY(!QFileInfo::exists(stale));
     QVERIFY(QFileInfo::exists(live));
     QVERIFY(QFileInfo::exists(other));
+
+    // Wildcard characters in the name are just characters.
+    const QString bracketed = folder + QStringLiteral(".log[1].ini.999999999.tmp");
+    const QString lookalike = folder + QStringLiteral(".log1.ini.999999999.tmp");
+    QVERIFY(WriteFile(bracketed, "partial"));
+    QVERIFY(WriteFile(lookalike, "partial"));
+    Platform::ReplaceFileAtomically(QStringLiteral("C:\\windows\\log[1].ini"), "complete");
+    QVERIFY(!QFileInfo::exists(bracketed));
+    QVERIFY(QFileInfo::exists(lookalike));
 }
 
 void TstPlatformFiles::measureVolume()
