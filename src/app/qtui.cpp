@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QTimer>
 
 #include <utility>
 
@@ -33,13 +34,21 @@ void TQtUserInterface::CloseMainWindow()
 
 void TQtUserInterface::ShowLineSettingsModal(int height)
 {
-    if (!FrmLineSettings)
+    TFrmLineSettings *window = FrmLineSettings;
+    if (!window)
         return;
-    FrmLineSettings->SetSettings(m_window.Logic().Settings.get());
-    // The height is the outer one, frame included.
-    const int frame = FrmLineSettings->frameGeometry().height() - FrmLineSettings->height();
-    FrmLineSettings->resize(FrmLineSettings->width(), height - frame);
-    FrmLineSettings->exec();
+    window->SetSettings(m_window.Logic().Settings.get());
+    // The height is the outer one, frame included. Some platforms know the
+    // frame only once the window is on screen: fit again then.
+    const auto fit = [window, height] {
+        const int frame = window->frameGeometry().height() - window->height();
+        if (window->height() != height - frame)
+            window->resize(window->width(), height - frame);
+    };
+    window->winId();
+    fit();
+    QTimer::singleShot(0, window, fit);
+    window->exec();
 }
 
 int TQtUserInterface::ScreenHeight()

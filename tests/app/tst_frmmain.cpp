@@ -1,0 +1,270 @@
+// The main window under the offscreen platform: layout, start-up, closing,
+// the buttons and the busy cursor.
+
+#include "app/frmmain.h"
+#include "app/messagedialog.h"
+#include "app/startup.h"
+#include "lines/fmlines.h"
+#include "settings/dmmain.h"
+#include "settings/hourglass.h"
+#include "testmachine.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+// Answers every modal window that opens while it lives.
+class TModalWatcher
+{
+public:
+    explicit TModalWatcher(std::function<void(QWidget *)> answer) : m_answer(std::move(answer))
+    {
+        m_timer.setInterval(5);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            if (QWidget *modal = QApplication::activeModalWidget()) {
+                ++Count;
+                m_answer(modal);
+            }
+        });
+        m_timer.start();
+    }
+    int Count = 0;
+
+private:
+    std::function<void(QWidget *)> m_answer;
+    QTimer m_timer;
+};
+
+// The main window on a scratch machine, started from the event loop.
+struct TWindowRun
+{
+    TTestMachine Machine;
+    TLineTable Lines;
+    std::unique_ptr<TFrmMain> Window;
+
+    TWindowRun(const QString &fixture, const QStringList &arguments = {})
+    {
+        if (!fixture.isEmpty())
+            Machine.PutIni(Fixture(fixture));
+        Machine.MakeRecordingFolder();
+        Window = std::make_unique<TFrmMain>(Lines, arguments);
+        Window->Logic().IniFileName = Machine.IniPath();
+    }
+    bool Start()
+    {
+        Window->show();
+        return QTest::qWaitForWindowExposed(Window.get()) &&
+               QTest::qWaitFor([this] { return Window->Logic().Settings != nullptr; });
+    }
+};
+
+} // namespace
+
+class TestFrmMain : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { TMainLogic::PathWarningShown = false; }
+
+    void windowFrame();
+    void controls_data();
+    void controls();
+    void tabOrder();
+    void startupShowsCaptionAndFields();
+    void noLoggerWithAutoEnds();
+    void closeBoxAsksNothing();
+    void saveButtonSaves();
+    void renameLinesOpensTheLineWindow();
+    void busyCursorWhileGuarded();
+};
+
+void TestFrmMain::windowFrame()
+{
+    TLineTable lines;
+    TFrmMain window(lines, {});
+    QCOMPARE(window.windowTitle(), QStringLiteral("Tavrin Voxenta"));
+    QCOMPARE(window.size(), QSize(412, 224));
+    QCOMPARE(window.minimumSize(), window.maximumSize());
+    const Qt::WindowFlags flags = window.windowFlags();
+    QVERIFY(flags.testFlag(Qt::WindowMinimizeButtonHint));
+    QVERIFY(flags.testFlag(Qt::WindowCloseButtonHint));
+    QVERIFY(!flags.testFlag(Qt::WindowMaximizeButtonHint));
+    QCOMPARE(window.font().family(), QStringLiteral("Tahoma"));
+    QCOMPARE(window.font().pointSize(), 8);
+    // Nothing has started yet: start-up waits for the event loop.
+    QVERIFY(!window.Logic().Settings);
+}
+
+void TestFrmMain::controls_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QRect>("geometry");
+
+    QTest::newRow("EdtAppVer") << "EdtAppVer"
+                               << "Application Version" << QRect(107, 15, 157, 21);
+    QTest::newRow("EdtSModel") << "EdtSModel"
+                               << "Logger Model" << QRect(107, 42, 82, 21);
+    QTest::newRow("EdtRecordingPath") << "EdtRecordingPath"
+                                      << "Recording Path" << QRect(107, 69, 286, 21);
+    QTest::newRow("Image1") << "Image1" << QString() << QRect(156, 96, 105, 105);
+    QTest::newRow("BtnRunWizard") << "BtnRunWizard"
+                                  << "Run &Wizard " << QRect(32, 127, 90, 25);
+    QTest::newRow("BtnRenameLines") << "BtnRenameLines"
+                                    << "Rename &Lines" << QRect(32, 158, 90, 25);
+    QTest::newRow("BtnExit") << "BtnExit"
+                             << "E&xit" << QRect(289, 158, 90, 25);
+    QTest::newRow("BtnSaveChanges") << "BtnSaveChanges"
+                                    << "&Save Changes" << QRect(289, 127, 90, 25);
+}
+
+void TestFrmMain::controls()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, caption);
+    QFETCH(QRect, geometry);
+
+    TLineTable lines;
+    TFrmMain window(lines, {});
+    auto *control = window.findChild<QWidget *>(name);
+    QVERIFY(control);
+    QCOMPARE(control->geometry(), geometry);
+    if (auto *button = qobject_cast<QPushButton *>(control)) {
+        QCOMPARE(button->text(), caption);
+        QVERIFY(button->isEnabled());
+    } else if (auto *edit = qobject_cast<QLineEdit *>(control)) {
+        QVERIFY(edit->isReadOnly());
+        QCOMPARE(edit->focusPolicy(), Qt::NoFocus);
+        auto *label = window.findChild<QLabel *>(name + "Label");
+        QVERIFY(label);
+        QCOMPARE(label->text(), caption);
+        QVERIFY(label->geometry().right() < geometry.left());
+        QCOMPARE(label->geometry().top(), geometry.top());
+    } else {
+        auto *image = qobject_cast<QLabel *>(control);
+        QVERIFY(image);
+        QCOMPARE(image->pixmap().size(), QSize(110, 90));
+        QVERIFY(image->pixmap().hasAlphaChannel());
+    }
+}
+
+void TestFrmMain::tabOrder()
+{
+    TWindowRun run("pq9.ini");
+    QVERIFY(run.Start());
+    TFrmMain &window = *run.Window;
+    // The tab stops in the focus chain, once round.
+    QStringList order;
+    QWidget *widget = &window;
+    do {
+        widget = widget->nextInFocusChain();
+        if (widget->focusPolicy() & Qt::TabFocus)
+            order << widget->objectName();
+    } while (widget != &window && order.size() < 10);
+    QCOMPARE(order, (QStringList{"BtnRunWizard", "BtnRenameLines", "BtnExit", "BtnSaveChanges"}));
+    QCOMPARE(QApplication::focusWidget(), window.BtnRunWizard);
+}
+
+void TestFrmMain::startupShowsCaptionAndFields()
+{
+    TWindowRun run("pq9.ini");
+    QVERIFY(run.Start());
+    QCOMPARE(run.Window->windowTitle(), QStringLiteral("Tavrin Voxenta   Ver. 1.8.0"));
+    QCOMPARE(run.Window->EdtAppVer->text(), QStringLiteral("5.2.1"));
+    QCOMPARE(run.Window->EdtSModel->text(), QStringLiteral("PQ9"));
+    QCOMPARE(run.Window->EdtRecordingPath->text(), QStringLiteral("D:\\Recordings"));
+    QVERIFY(run.Window->isVisible());
+}
+
+void TestFrmMain::noLoggerWithAutoEnds()
+{
+    TWindowRun run(QString(), {"/auto"});
+    QSignalSpy closed(run.Window.get(), &TFrmMain::Closed);
+    QStringList seen;
+    TModalWatcher watcher([&seen](QWidget *modal) {
+        auto *dialog = qobject_cast<TMessageDialog *>(modal);
+        QVERIFY(dialog);
+        seen << dialog->windowTitle() + ": " + dialog->findChild<QLabel *>("Message")->text();
+        QTest::keyClick(dialog->focusWidget(), Qt::Key_Return);
+    });
+    run.Window->show();
+    QTRY_COMPARE(closed.count(), 1);
+    QCOMPARE(seen, QStringList{"Error: The logger does not seem to be installed on this system."});
+    QVERIFY(!run.Window->isVisible());
+    QCOMPARE(run.Window->Logic().ExitCode, 0);
+}
+
+void TestFrmMain::closeBoxAsksNothing()
+{
+    TWindowRun run("pq9.ini");
+    const QByteArray before = run.Machine.Ini();
+    QVERIFY(run.Start());
+    run.Window->Logic().Modified = true;
+    QSignalSpy closed(run.Window.get(), &TFrmMain::Closed);
+    TModalWatcher watcher([](QWidget *modal) { modal->close(); });
+    QVERIFY(run.Window->close());
+    QCOMPARE(closed.count(), 1);
+    QCOMPARE(watcher.Count, 0);
+    QCOMPARE(run.Machine.Ini(), before);
+}
+
+void TestFrmMain::saveButtonSaves()
+{
+    TWindowRun run("pq9.ini");
+    QVERIFY(run.Start());
+    run.Window->Logic().Modified = true;
+    QTest::mouseClick(run.Window->BtnSaveChanges, Qt::LeftButton);
+    QVERIFY(!run.Window->Logic().Modified);
+    QVERIFY(QFile::exists(run.Machine.BackupPath()));
+    QVERIFY(run.Machine.Ini().contains("PurgeMode=Simple"));
+}
+
+void TestFrmMain::renameLinesOpensTheLineWindow()
+{
+    TWindowRun run("pq9.ini");
+    TFrmLineSettings lineWindow(run.Lines);
+    FrmLineSettings = &lineWindow;
+    QVERIFY(run.Start());
+
+    int height = 0;
+    TModalWatcher watcher([&](QWidget *modal) {
+        if (modal == &lineWindow) {
+            height = lineWindow.frameGeometry().height();
+            lineWindow.done(QDialog::Accepted);
+        }
+    });
+    QTest::mouseClick(run.Window->BtnRenameLines, Qt::LeftButton);
+    FrmLineSettings = nullptr;
+    QCOMPARE(watcher.Count, 1);
+    QCOMPARE(height, 465); // 16 channels
+    QVERIFY(run.Window->Logic().Modified);
+}
+
+void TestFrmMain::busyCursorWhileGuarded()
+{
+    InstallGuiHooks();
+    QVERIFY(!QGuiApplication::overrideCursor());
+    {
+        const THourglass outer;
+        QCOMPARE(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
+        {
+            const THourglass inner;
+        }
+        QCOMPARE(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
+    }
+    QVERIFY(!QGuiApplication::overrideCursor());
+    RemoveGuiHooks();
+}
+
+QTEST_MAIN(TestFrmMain)
+#include "tst_frmmain.moc"
