@@ -1,5 +1,6 @@
 #include "app/consoleui.h"
 #include "app/showsettings.h"
+#include "app/startup.h"
 
 #include <QCoreApplication>
 #include <QString>
@@ -54,6 +55,5 @@ int main(int argc, char *argv[])
         QCoreApplication app(argc, argv);
         return RunConsole(args);
     }
-    Print(HelpText);
-    return 0;
+    return RunGui(argc, argv);
 }
