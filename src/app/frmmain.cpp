@@ -119,6 +119,12 @@ QLineEdit *TFrmMain::AddLabelledEdit(const QString &name, const QString &label,
     constexpr int Spacing = 3;
     caption->setGeometry(0, geometry.top(), geometry.left() - Spacing, geometry.height());
     caption->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    // Where Tahoma is missing the fallback font runs wider: shrink the label
+    // until it fits beside its field.
+    QFont font = caption->font();
+    while (QFontMetrics(font).horizontalAdvance(label) > caption->width() && font.pointSizeF() > 6)
+        font.setPointSizeF(font.pointSizeF() - 0.5);
+    caption->setFont(font);
     return edit;
 }
 
