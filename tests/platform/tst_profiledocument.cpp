@@ -75,6 +75,7 @@ private slots:
     void hostileInput_data();
     void hostileInput();
     void hugeFile();
+    void randomDocumentsKeepUnwrittenKeys();
 };
 
 void TstProfileDocument::readRules_data()
@@ -520,6 +521,69 @@ void TstProfileDocument::hugeFile()
     QCOMPARE(document->Value(last, u"channelname"), QStringLiteral("Line %1").arg(sections - 1));
     QCOMPARE(document->ReadInteger(u"Line0", u"MaxMegabytes", 0), 100);
     QCOMPARE(document->ToBytes().size(), size);
+}
+
+// Random files of header, key, comment and stray lines in every encoding and
+// line break style, with random writes: the written keys read back as
+// written, every other key as before, and an unwritten file comes back
+// byte for byte.
+void TstProfileDocument::randomDocumentsKeepUnwrittenKeys()
+{
+    // Built from UTF-8: the Latin-1 form of the last two pieces is no UTF-8.
+    QStringList pieces = {"[A]",  "[a]", " [ B ] ", "[C",   "[]", "k=1", "K = 2 ", "j=\"q\"",
+                          ";k=9", "",    " \t ",    "junk", "=x", "n=",  "[D] x",  "\t j\t=3"};
+    pieces << QString::fromUtf8("m = \xC3\xA9") << QString::fromUtf8("k=\xC2\x81");
+    const QStringList endings = {"\r\n", "\n", "\r"};
+    const QStringList sections = {"A", "B", "C", "D", ""};
+    const QStringList keys = {"k", "j", "n", "m", "K"};
+    QRandomGenerator random(7);
+    for (int round = 0; round < 1500; ++round) {
+        QString text;
+        const int lines = int(random.bounded(12));
+        for (int line = 0; line < lines; ++line) {
+            text += pieces[random.bounded(pieces.size())];
+            if (line + 1 < lines || random.bounded(2) == 0)
+                text += endings[random.bounded(endings.size())];
+        }
+        QByteArray file;
+        switch (random.bounded(4)) {
+        case 0:
+            file = text.toUtf8();
+            break;
+        case 1:
+            file = text.toLatin1();
+            break;
+        default:
+            file = Utf16(text, random.bounded(2) == 0);
+        }
+        const TProfileDocument original = TProfileDocument::FromBytes(file);
+        QCOMPARE(original.ToBytes(), file);
+
+        TProfileDocument document = TProfileDocument::FromBytes(file);
+        QHash<QString, QString> written; // "SECTION|KEY" -> value
+        const int writes = int(random.bounded(5));
+        for (int i = 0; i < writes; ++i) {
+            const QString section = sections[random.bounded(sections.size() - 1)];
+            const QString key = keys[random.bounded(keys.size())];
+            const QString value =
+                random.bounded(4) == 0 ? QString() : QString::number(random.bounded(1000));
+            document.WriteString(section, key, value);
+            written.insert(section.toUpper() + u'|' + key.toUpper(), value);
+        }
+        const TProfileDocument reread = TProfileDocument::FromBytes(document.ToBytes());
+        for (const QString &section : sections) {
+            for (const QString &key : keys) {
+                const auto found = written.constFind(section.toUpper() + u'|' + key.toUpper());
+                const std::optional<QString> expected = found != written.constEnd()
+                                                            ? std::optional<QString>(*found)
+                                                            : original.Value(section, key);
+                QVERIFY2(reread.Value(section, key) == expected,
+                         qPrintable(QStringLiteral("[%1] %2 in %3")
+                                        .arg(section, key,
+                                             QString::fromLatin1(file.toPercentEncoding()))));
+            }
+        }
+    }
 }
 
 QTEST_GUILESS_MAIN(TstProfileDocument)

@@ -61,6 +61,7 @@ private slots:
     void init();
     void cleanup();
 
+    void loadReadsWindowsPath();
     void writesLandAtFlush();
     void missingFileIsCreatedAtFlush();
     void writesApplyToFileAsOpened();
@@ -92,6 +93,17 @@ void TstProfileWriter::cleanup()
 {
     QVERIFY(QDir(m_dir.path()).removeRecursively());
     QVERIFY(QDir().mkpath(m_dir.path()));
+}
+
+void TstProfileWriter::loadReadsWindowsPath()
+{
+    QVERIFY(WriteFile(m_ini, "[System]\r\nDevice=LD8\r\n"));
+    const std::optional<TProfileDocument> document =
+        TProfileDocument::Load(QStringLiteral("C:\\WINDOWS\\Logger.INI"));
+    QVERIFY(document.has_value());
+    QCOMPARE(document->ReadString(u"system", u"device", QString()), QStringLiteral("LD8"));
+    QVERIFY(!TProfileDocument::Load(QStringLiteral("C:\\windows\\missing.ini")).has_value());
+    QVERIFY(!TProfileDocument::Load(QStringLiteral("C:\\windows")).has_value());
 }
 
 void TstProfileWriter::writesLandAtFlush()
