@@ -67,6 +67,7 @@ private slots:
     void writesApplyToFileAsOpened();
     void readOnlyFileRefusesEveryWrite();
     void missingFolderRefusesWrites();
+    void unreadableFileRefusesWrites();
     void unflushedWritesLandWhenReleased();
     void killedSaveLeavesOldOrNewFile();
 
@@ -193,6 +194,23 @@ void TstProfileWriter::missingFolderRefusesWrites()
     }
     writer->Flush();
     QVERIFY(!QFileInfo::exists(m_dir.filePath(QStringLiteral("prefix/drive_c/nowhere"))));
+}
+
+// Something that cannot be read stands at the path (here a folder, which
+// even the superuser cannot read as a file): writing a file from nothing
+// would lose its lines, so writes are refused until it can be read.
+void TstProfileWriter::unreadableFileRefusesWrites()
+{
+    QVERIFY(QDir().mkdir(m_ini));
+    const auto writer = Platform::OpenProfileWriter(QStringLiteral("C:\\windows\\logger.ini"));
+    QVERIFY_THROWS_EXCEPTION(
+        EAppError,
+        writer->WriteString(QStringLiteral("A"), QStringLiteral("k"), QStringLiteral("1")));
+    QVERIFY(QDir().rmdir(m_ini));
+    QVERIFY(WriteFile(m_ini, "[A]\nj=2\n"));
+    writer->WriteString(QStringLiteral("A"), QStringLiteral("k"), QStringLiteral("1"));
+    writer->Flush();
+    QCOMPARE(ReadFile(m_ini), QByteArray("[A]\nj=2\nk=1\n"));
 }
 
 void TstProfileWriter::unflushedWritesLandWhenReleased()
