@@ -1,6 +1,7 @@
 #include "lines/fmhelp.h"
 
 #include "lines/helptext.h"
+#include "lines/windowfont.h"
 
 #include <QPalette>
 #include <QTextBlockFormat>
@@ -17,8 +18,7 @@ void FillHelp(QTextDocument &document)
 {
     document.clear();
     QTextCursor cursor(&document);
-    QFont font(QStringLiteral("Arial"));
-    font.setPointSize(8);
+    const QFont font = HelpTextFont();
     bool first = true;
     for (const THelpParagraph &paragraph : HelpParagraphs()) {
         if (!first)
@@ -40,7 +40,7 @@ TFrmHelp::TFrmHelp(QWidget *parent)
 {
     setObjectName(QStringLiteral("FrmHelp"));
     setWindowTitle(QStringLiteral("Help"));
-    setFont(QFont(QStringLiteral("Tahoma"), 8));
+    setFont(WindowFont());
     setFixedSize(469, 491);
     setModal(false);
 
@@ -59,4 +59,5 @@ TFrmHelp::TFrmHelp(QWidget *parent)
                      palette.color(QPalette::Active, QPalette::HighlightedText));
     RichEdit1->setPalette(palette);
     FillHelp(*RichEdit1->document());
+    RichEdit1->moveCursor(QTextCursor::Start);
 }

@@ -5,6 +5,7 @@
 #include "lines/fmrenumber.h"
 #include "lines/linesmodel.h"
 #include "lines/renumber.h"
+#include "lines/windowfont.h"
 #include "settings/loggersettings.h"
 
 #include <QCloseEvent>
@@ -17,6 +18,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSpinBox>
+#include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTextBlockFormat>
@@ -71,10 +73,18 @@ public:
 protected:
     void keyPressEvent(QKeyEvent *event) override
     {
-        QComboBox::keyPressEvent(event);
         const QString text = event->text();
-        if (!text.isEmpty() && text.at(0).isPrint() && event->modifiers() == Qt::NoModifier)
+        if (text.isEmpty() || !text.at(0).isPrint() ||
+            (event->modifiers() & ~Qt::ShiftModifier) != Qt::NoModifier) {
+            QComboBox::keyPressEvent(event);
+            return;
+        }
+        // Searched in the open list, a letter only marks its value: a search in
+        // the closed box would pick it at once.
+        if (!view()->isVisible())
             showPopup();
+        view()->keyboardSearch(text);
+        event->accept();
     }
 };
 
@@ -125,12 +135,14 @@ protected:
         if (!model() ||
             !model()->headerData(logicalIndex, Qt::Vertical, TLinesModel::CurrentRowRole).toBool())
             return;
-        const int half = std::max(2, std::min(rect.width(), rect.height()) / 4);
+        const int half = std::max(3, std::min(rect.width(), rect.height()) / 3);
         const QPoint centre = rect.center();
         const QPoint tip(centre.x() + half / 2 + 1, centre.y());
         const QPolygon arrow(
             {QPoint(tip.x() - half, tip.y() - half), tip, QPoint(tip.x() - half, tip.y() + half)});
         painter->save();
+        // The style leaves an empty clip region behind once it has drawn the section.
+        painter->setClipRect(rect);
         painter->setRenderHint(QPainter::Antialiasing);
         painter->setPen(Qt::NoPen);
         painter->setBrush(palette().color(QPalette::ButtonText));
@@ -289,7 +301,7 @@ TFrmLineSettings::TFrmLineSettings(TLineTable &table, QWidget *parent)
 {
     setObjectName(QStringLiteral("FrmLineSettings"));
     setWindowTitle(QStringLiteral("Line Settings"));
-    setFont(QFont(QStringLiteral("Tahoma"), 8));
+    setFont(WindowFont());
     setMinimumSize(DesignWidth / 2, GridTop + GridBottomMargin + 60);
     resize(DesignWidth, DesignHeight);
 
@@ -348,9 +360,18 @@ TFrmLineSettings::TFrmLineSettings(TLineTable &table, QWidget *parent)
     titles->setStretchLastSection(false);
     titles->setHighlightSections(false);
     titles->setFixedHeight(2 * metrics.lineSpacing() + 6);
+    // Widths in characters of the digit 0, widened where a font would cut a title.
     const int zero = metrics.horizontalAdvance(u'0');
-    for (int column = 0; column < m_model->columnCount(); ++column)
-        grid->setColumnWidth(column, ColumnChars(m_model->FieldOf(column)) * zero + 4);
+    const int titleMargins =
+        2 * grid->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, titles) + 2;
+    for (int column = 0; column < m_model->columnCount(); ++column) {
+        int titleWidth = 0;
+        const QString title = m_model->headerData(column, Qt::Horizontal).toString();
+        for (const QString &line : title.split(u'\n'))
+            titleWidth = std::max(titleWidth, metrics.horizontalAdvance(line) + titleMargins);
+        grid->setColumnWidth(
+            column, std::max(ColumnChars(m_model->FieldOf(column)) * zero + 4, titleWidth));
+    }
 
     connect(grid->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex &current) {

@@ -1,5 +1,7 @@
 #include "lines/fmrenumber.h"
 
+#include "lines/windowfont.h"
+
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -48,7 +50,7 @@ TFrmRenumber::TFrmRenumber(QWidget *parent)
 {
     setObjectName(QStringLiteral("FrmRenumber"));
     setWindowTitle(QStringLiteral("Renumber Lines"));
-    setFont(QFont(QStringLiteral("Tahoma"), 8));
+    setFont(WindowFont());
     setFixedSize(280, 97);
 
     Label1 = MakeLabel(this, "Label1", "Prefix", 25);
