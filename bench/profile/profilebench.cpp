@@ -57,8 +57,11 @@ int Read(const QString &folder, bool tinyLines)
     const qint64 loadMs = timer.elapsed();
     timer.restart();
     int found = 0;
-    for (int i = 0; i < 100000; ++i)
-        found += document->Value(QStringLiteral("Line%1").arg(i), u"Mode").has_value();
+    for (int i = 0; i < 100000; ++i) {
+        const QString number = QString::number(i * 37 % 300000);
+        found += tinyLines ? document->Value(number, number).has_value()
+                           : document->Value(QStringLiteral("Line") + number, u"Mode").has_value();
+    }
     const qint64 readMs = timer.elapsed();
     std::printf("%-16s %s: load %lld ms, 100000 reads %lld ms (%d found), peak %ld MB (before load "
                 "%ld MB)\n",
