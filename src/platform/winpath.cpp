@@ -43,7 +43,7 @@ QString CaseInsensitiveMatch(const QString &folder, const QString &component)
 QString WinePrefix()
 {
     const QString prefix = qEnvironmentVariable("WINEPREFIX");
-    return prefix.isEmpty() ? QDir::homePath() + QStringLiteral("/.wine") : prefix;
+    return prefix.isEmpty() ? QDir::homePath() + QStringLiteral("/.wine") : QDir::cleanPath(prefix);
 }
 
 QString ResolveWindowsPath(const QString &path)

@@ -10,7 +10,7 @@
 // is the only place that knows.
 namespace Platform {
 
-// $WINEPREFIX, or ~/.wine when unset or empty.
+// $WINEPREFIX (without a trailing slash), or ~/.wine when unset or empty.
 QString WinePrefix();
 
 // The native path for a Windows path (or the native path itself). Components

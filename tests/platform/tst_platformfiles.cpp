@@ -170,6 +170,9 @@ void TstPlatformFiles::resolveWindowsPath()
 void TstPlatformFiles::prefixDefaultsToHome()
 {
     const QString home = QDir::homePath() + QStringLiteral("/.wine");
+    qputenv("WINEPREFIX", "/srv/recorder//prefix/");
+    QCOMPARE(Platform::ResolveWindowsPath(QStringLiteral("C:\\x")),
+             QStringLiteral("/srv/recorder/prefix/dosdevices/c:/x"));
     qputenv("WINEPREFIX", "");
     QCOMPARE(Platform::WinePrefix(), home);
     qunsetenv("WINEPREFIX");
