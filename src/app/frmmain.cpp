@@ -65,12 +65,12 @@ TFrmMain::TFrmMain(TLineTable &lines, const QStringList &arguments, QWidget *par
     setFont(QFont(QStringLiteral("Tahoma"), 8));
     setFixedSize(ClientWidth, ClientHeight);
 
-    EdtAppVer = AddLabelledEdit(QStringLiteral("EdtAppVer"), QStringLiteral("Application Version"),
-                                QRect(107, 15, 157, 21));
-    EdtSModel = AddLabelledEdit(QStringLiteral("EdtSModel"), QStringLiteral("Logger Model"),
-                                QRect(107, 42, 82, 21));
-    EdtRecordingPath = AddLabelledEdit(QStringLiteral("EdtRecordingPath"),
-                                       QStringLiteral("Recording Path"), QRect(107, 69, 286, 21));
+    EdtAppVer = AddLabelledEdit(QStringLiteral("EdtAppVer"), QRect(107, 15, 157, 21),
+                                QStringLiteral("Application Version"));
+    EdtSModel = AddLabelledEdit(QStringLiteral("EdtSModel"), QRect(107, 42, 82, 21),
+                                QStringLiteral("Logger Model"));
+    EdtRecordingPath = AddLabelledEdit(QStringLiteral("EdtRecordingPath"), QRect(107, 69, 286, 21),
+                                       QStringLiteral("Recording Path"));
 
     Image1 = new QLabel(this);
     Image1->setObjectName(QStringLiteral("Image1"));
@@ -79,14 +79,14 @@ TFrmMain::TFrmMain(TLineTable &lines, const QStringList &arguments, QWidget *par
     Image1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     Image1->setPixmap(MakeLogo());
 
-    BtnRunWizard = AddButton(QStringLiteral("BtnRunWizard"), QStringLiteral("Run &Wizard "),
-                             QRect(32, 127, 90, 25), &TMainLogic::BtnRunWizardClick);
-    BtnRenameLines = AddButton(QStringLiteral("BtnRenameLines"), QStringLiteral("Rename &Lines"),
-                               QRect(32, 158, 90, 25), &TMainLogic::BtnRenameLinesClick);
-    BtnExit = AddButton(QStringLiteral("BtnExit"), QStringLiteral("E&xit"), QRect(289, 158, 90, 25),
+    BtnRunWizard = AddButton(QStringLiteral("BtnRunWizard"), QRect(32, 127, 90, 25),
+                             QStringLiteral("Run &Wizard "), &TMainLogic::BtnRunWizardClick);
+    BtnRenameLines = AddButton(QStringLiteral("BtnRenameLines"), QRect(32, 158, 90, 25),
+                               QStringLiteral("Rename &Lines"), &TMainLogic::BtnRenameLinesClick);
+    BtnExit = AddButton(QStringLiteral("BtnExit"), QRect(289, 158, 90, 25), QStringLiteral("E&xit"),
                         &TMainLogic::BtnExitClick);
-    BtnSaveChanges = AddButton(QStringLiteral("BtnSaveChanges"), QStringLiteral("&Save Changes"),
-                               QRect(289, 127, 90, 25), &TMainLogic::BtnSaveChangesClick);
+    BtnSaveChanges = AddButton(QStringLiteral("BtnSaveChanges"), QRect(289, 127, 90, 25),
+                               QStringLiteral("&Save Changes"), &TMainLogic::BtnSaveChangesClick);
     setTabOrder(BtnRunWizard, BtnRenameLines);
     setTabOrder(BtnRenameLines, BtnExit);
     setTabOrder(BtnExit, BtnSaveChanges);
@@ -105,8 +105,8 @@ TFrmMain::~TFrmMain()
         FrmMain = nullptr;
 }
 
-QLineEdit *TFrmMain::AddLabelledEdit(const QString &name, const QString &label,
-                                     const QRect &geometry)
+QLineEdit *TFrmMain::AddLabelledEdit(const QString &name, const QRect &geometry,
+                                     const QString &label)
 {
     auto *edit = new QLineEdit(this);
     edit->setObjectName(name);
@@ -128,7 +128,7 @@ QLineEdit *TFrmMain::AddLabelledEdit(const QString &name, const QString &label,
     return edit;
 }
 
-QPushButton *TFrmMain::AddButton(const QString &name, const QString &caption, const QRect &geometry,
+QPushButton *TFrmMain::AddButton(const QString &name, const QRect &geometry, const QString &caption,
                                  void (TMainLogic::*handler)())
 {
     auto *button = new QPushButton(caption, this);

@@ -54,8 +54,8 @@ private:
     // Runs a handler; an error that escapes it is shown in an error box and
     // the window goes on.
     void Handle(void (TMainLogic::*handler)());
-    QLineEdit *AddLabelledEdit(const QString &name, const QString &label, const QRect &geometry);
-    QPushButton *AddButton(const QString &name, const QString &caption, const QRect &geometry,
+    QLineEdit *AddLabelledEdit(const QString &name, const QRect &geometry, const QString &label);
+    QPushButton *AddButton(const QString &name, const QRect &geometry, const QString &caption,
                            void (TMainLogic::*handler)());
 
     TQtUserInterface m_ui;

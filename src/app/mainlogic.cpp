@@ -25,7 +25,7 @@ constexpr qint32 UnknownModel = 1;
 constexpr qint32 NoLogger = 0;
 constexpr int T1DataChannelRow = 24;
 // The disk-size recommendation: 10 GiB per channel, in MiB.
-constexpr qint64 RecommendedMBPerChannel = 10 * 1024;
+constexpr qint64 RecommendedMBPerChannel = qint64(10) * 1024;
 
 const QString NotInstalledText =
     QStringLiteral("The logger does not seem to be installed on this system.");

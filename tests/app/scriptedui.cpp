@@ -52,6 +52,7 @@ QString TScriptStep::Describe() const
     return QString();
 }
 
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the order reads as the dialog does
 TScriptStep Question(const QString &text, TDialogType type, TButtons buttons, TButton defaultButton,
                      TButton answer)
 {

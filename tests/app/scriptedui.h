@@ -27,6 +27,7 @@ struct TScriptStep
 Q_DECLARE_METATYPE(TScriptStep)
 using TScript = QList<TScriptStep>;
 
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the order reads as the dialog does
 TScriptStep Question(const QString &text, TDialogType type, TButtons buttons, TButton defaultButton,
                      TButton answer);
 TScriptStep Notice(const QString &text, TDialogType type);
