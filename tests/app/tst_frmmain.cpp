@@ -5,6 +5,7 @@
 #include "app/messagedialog.h"
 #include "app/startup.h"
 #include "lines/fmlines.h"
+#include "platform/profile.h"
 #include "settings/dmmain.h"
 #include "settings/hourglass.h"
 #include "testmachine.h"
@@ -19,6 +20,7 @@
 
 #include <functional>
 #include <memory>
+#include <stdexcept>
 
 namespace {
 
@@ -84,6 +86,7 @@ private slots:
     void noLoggerWithAutoEnds();
     void closeBoxAsksNothing();
     void saveButtonSaves();
+    void errorInAHandlerIsShown();
     void renameLinesOpensTheLineWindow();
     void busyCursorWhileGuarded();
 };
@@ -227,6 +230,47 @@ void TestFrmMain::saveButtonSaves()
     QVERIFY(!run.Window->Logic().Modified);
     QVERIFY(QFile::exists(run.Machine.BackupPath()));
     QVERIFY(run.Machine.Ini().contains("PurgeMode=Simple"));
+}
+
+// A writer that fails in a way the save does not retry.
+class TBrokenWriter : public Platform::TProfileWriter
+{
+public:
+    void WriteString(const QString &, const QString &, const QString &) override
+    {
+        throw std::runtime_error("the writer broke");
+    }
+    void Flush() override {}
+};
+
+void TestFrmMain::errorInAHandlerIsShown()
+{
+    TWindowRun run("pq9.ini");
+    QVERIFY(run.Start());
+    run.Window->Logic().Settings->WriterFactory = [](const QString &) {
+        return std::make_unique<TBrokenWriter>();
+    };
+    run.Window->Logic().Modified = true;
+    QStringList seen;
+    const auto record = [&seen](QWidget *modal) {
+        seen << modal->windowTitle() + ": " + modal->findChild<QLabel *>("Message")->text();
+        QTest::keyClick(modal->focusWidget(), Qt::Key_Escape);
+    };
+    {
+        const TModalWatcher watcher(record);
+        QTest::mouseClick(run.Window->BtnSaveChanges, Qt::LeftButton);
+    }
+    QCOMPARE(seen, QStringList{"Error: the writer broke"});
+    QVERIFY(run.Window->Logic().Modified);
+    QVERIFY(!run.Window->Logic().Saving());
+    QVERIFY(run.Window->isVisible());
+
+    // The window goes on: Exit still asks, and No ends the program.
+    QSignalSpy closed(run.Window.get(), &TFrmMain::Closed);
+    const TModalWatcher watcher(record);
+    QTest::mouseClick(run.Window->BtnExit, Qt::LeftButton);
+    QCOMPARE(seen.value(1), QStringLiteral("Confirm: Save Changes?"));
+    QCOMPARE(closed.count(), 1);
 }
 
 void TestFrmMain::renameLinesOpensTheLineWindow()
