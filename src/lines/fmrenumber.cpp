@@ -23,20 +23,18 @@ QLineEdit *MakeBox(QWidget *parent, const char *name, int left)
     return box;
 }
 
-QLabel *MakeLabel(QWidget *parent, const char *name, const char *text, int left)
+QLabel *MakeLabel(QWidget *parent, const char *text, int left)
 {
     auto *label = new QLabel(QString::fromLatin1(text), parent);
-    label->setObjectName(QString::fromLatin1(name));
     label->move(left, 15);
     label->adjustSize();
     return label;
 }
 
-QPushButton *MakeButton(QWidget *parent, const char *name, const char *text, int left, int top)
+QPushButton *MakeButton(QWidget *parent, const char *text, QPoint topLeft)
 {
     auto *button = new QPushButton(QString::fromLatin1(text), parent);
-    button->setObjectName(QString::fromLatin1(name));
-    button->setGeometry(left, top, 75, 25);
+    button->setGeometry(QRect(topLeft, QSize(75, 25)));
     // Without this Qt would make the first button the default, and Enter would close.
     button->setAutoDefault(false);
     return button;
@@ -53,9 +51,12 @@ TFrmRenumber::TFrmRenumber(QWidget *parent)
     setFont(WindowFont());
     setFixedSize(280, 97);
 
-    Label1 = MakeLabel(this, "Label1", "Prefix", 25);
-    Label2 = MakeLabel(this, "Label2", "Number", 107);
-    Label3 = MakeLabel(this, "Label3", "Suffix", 189);
+    Label1 = MakeLabel(this, "Prefix", 25);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label2 = MakeLabel(this, "Number", 107);
+    Label2->setObjectName(QStringLiteral("Label2"));
+    Label3 = MakeLabel(this, "Suffix", 189);
+    Label3->setObjectName(QStringLiteral("Label3"));
     EdtPrefix = MakeBox(this, "EdtPrefix", 25);
     EdtPrefix->setMaxLength(BoxTextLimit);
     EdtNumber = MakeBox(this, "EdtNumber", 107);
@@ -64,8 +65,10 @@ TFrmRenumber::TFrmRenumber(QWidget *parent)
         QRegularExpression(QStringLiteral("[0-9]{0,5}")), EdtNumber));
     EdtSuffix = MakeBox(this, "EdtSuffix", 189);
     EdtSuffix->setMaxLength(BoxTextLimit);
-    BtnOK = MakeButton(this, "BtnOK", "&OK", 52, 63);
-    BtnCancel = MakeButton(this, "BtnCancel", "&Cancel", 152, 64);
+    BtnOK = MakeButton(this, "&OK", QPoint(52, 63));
+    BtnOK->setObjectName(QStringLiteral("BtnOK"));
+    BtnCancel = MakeButton(this, "&Cancel", QPoint(152, 64));
+    BtnCancel->setObjectName(QStringLiteral("BtnCancel"));
     connect(BtnOK, &QPushButton::clicked, this, &QDialog::accept);
     connect(BtnCancel, &QPushButton::clicked, this, &QDialog::reject);
 }

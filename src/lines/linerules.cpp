@@ -295,7 +295,11 @@ void TLineRules::Write(TLineField field, const QVariant &value)
             m_table.SetString(field, value.toString());
             break;
         case TFieldKind::Integer:
-            m_table.SetInteger(field, value.toInt());
+            // Text goes through the table's own reading of numbers, which refuses non-numbers.
+            if (value.typeId() == QMetaType::QString)
+                m_table.SetString(field, value.toString());
+            else
+                m_table.SetInteger(field, value.toInt());
             break;
         case TFieldKind::Boolean:
             m_table.SetBoolean(field, value.toBool());

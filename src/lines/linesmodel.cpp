@@ -4,16 +4,23 @@
 
 TLinesModel::TLinesModel(TLineTable &table, TLineRules &rules, QObject *parent)
     : QAbstractTableModel(parent), m_table(table), m_rules(rules),
-      m_columns(TLineRules::GridColumns()), m_current(table.RecNo())
+      m_columns(TLineRules::GridColumns()), m_rows(table.RowCount()), m_current(table.RecNo())
 {
-    // Rows only come and go by loading, while the window is hidden: a reset is enough.
-    const auto reset = [this] {
+    connect(&m_table, &TLineTable::TableReset, this, [this] {
         beginResetModel();
+        m_rows = m_table.RowCount();
         m_current = m_table.RecNo();
         endResetModel();
-    };
-    connect(&m_table, &TLineTable::TableReset, this, reset);
-    connect(&m_table, &TLineTable::RowAppended, this, reset);
+    });
+    // Loading appends the rows one by one: each is announced on its own, so
+    // that a long table loads in linear time.
+    connect(&m_table, &TLineTable::RowAppended, this, [this] {
+        if (m_table.RowCount() <= m_rows)
+            return;
+        beginInsertRows(QModelIndex(), m_rows, m_table.RowCount() - 1);
+        m_rows = m_table.RowCount();
+        endInsertRows();
+    });
     connect(&m_table, &TLineTable::FieldChanged, this, [this](int row, TLineField field) {
         const int column = ColumnOf(field);
         if (column >= 0 && row >= 0 && row < rowCount())
@@ -24,7 +31,7 @@ TLinesModel::TLinesModel(TLineTable &table, TLineRules &rules, QObject *parent)
 
 int TLinesModel::rowCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : m_table.RowCount();
+    return parent.isValid() ? 0 : m_rows;
 }
 
 int TLinesModel::columnCount(const QModelIndex &parent) const

@@ -39,5 +39,6 @@ private:
     TLineTable &m_table;
     TLineRules &m_rules;
     QList<TLineField> m_columns;
+    int m_rows = 0; // the rows the views have been told of
     int m_current = -1;
 };

@@ -46,6 +46,9 @@ void WhenModal(std::function<void(QWidget *)> act)
         QWidget *modal = QApplication::activeModalWidget();
         QVERIFY(modal);
         act(modal);
+        // A failed check inside `act` must not leave the test waiting on the window.
+        if (modal->isVisible())
+            modal->close();
     });
 }
 
@@ -128,6 +131,7 @@ private slots:
     void renumberKeysCloseNothing();
     void renumberEmptyTable();
     void helpBesideWindow();
+    void helpUsableWhileModal_data();
     void helpUsableWhileModal();
     void helpText();
 };
@@ -585,15 +589,23 @@ void TstFmLines::helpBesideWindow()
     QVERIFY(!help->isVisible());
 }
 
+void TstFmLines::helpUsableWhileModal_data()
+{
+    QTest::addColumn<bool>("ownedByMain");
+    QTest::newRow("windows without a parent") << false;
+    QTest::newRow("windows of the main window") << true;
+}
+
 void TstFmLines::helpUsableWhileModal()
 {
-    // As at start-up: every window belongs to the main window.
+    QFETCH(bool, ownedByMain);
     QWidget main;
     main.show();
+    QWidget *owner = ownedByMain ? &main : nullptr;
     TLineTable table;
     FillTable(table, 2);
-    TFrmLineSettings form(table, &main);
-    TFrmHelp help(&main);
+    TFrmLineSettings form(table, owner);
+    TFrmHelp help(owner);
     FrmHelp = &help;
 
     struct TBlockWatch : QObject

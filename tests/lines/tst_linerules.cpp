@@ -2,6 +2,7 @@
 #include "lines/linerules.h"
 #include "lines/renumber.h"
 #include "linetablefixture.h"
+#include "platform/apperror.h"
 
 #include <QtTest>
 
@@ -16,6 +17,7 @@ private slots:
     void operatorEdit();
     void typeChangeRunningBlocksPotsUntick();
     void emptyTableIgnoresEdits();
+    void numberFieldFromText();
     void editorValue_data();
     void editorValue();
     void modelColumns_data();
@@ -147,6 +149,17 @@ void TstLineRules::emptyTableIgnoresEdits()
     rules.CbxTypeChange(QStringLiteral("Radio"));
     QCOMPARE(table.RowCount(), 0);
     QCOMPARE(table.State(), TLineTable::TState::Browse);
+}
+
+void TstLineRules::numberFieldFromText()
+{
+    TLineTable table;
+    FillTable(table, 1);
+    TLineRules rules(table);
+    rules.ApplyEdit(TLineField::Timeout, QStringLiteral("15"));
+    QCOMPARE(table.AsInteger(TLineField::Timeout), 15);
+    QVERIFY_THROWS_EXCEPTION(EAppError, rules.ApplyEdit(TLineField::Timeout, QStringLiteral("ab")));
+    QCOMPARE(table.AsInteger(TLineField::Timeout), 15);
 }
 
 void TstLineRules::editorValue_data()
