@@ -68,20 +68,21 @@ int RunGui(int &argc, char **argv)
         InstallGuiHooks();
         const QStringList arguments = QCoreApplication::arguments().mid(1);
 
-        // Created in this order, destroyed in the reverse one.
+        // Created in this order, destroyed in the reverse one. The windows
+        // belong to the main window, which alone carries the taskbar entry.
         auto dataModule = std::make_unique<TDtmMain>();
         const TGlobalReset<TDtmMain> dataModuleReset{DtmMain};
         DtmMain = dataModule.get();
         auto mainWindow = std::make_unique<TFrmMain>(DtmMain->MTblLines, arguments);
         const TGlobalReset<TFrmMain> mainWindowReset{FrmMain};
         FrmMain = mainWindow.get();
-        auto lineSettings = std::make_unique<TFrmLineSettings>(DtmMain->MTblLines);
+        auto lineSettings = std::make_unique<TFrmLineSettings>(DtmMain->MTblLines, FrmMain);
         const TGlobalReset<TFrmLineSettings> lineSettingsReset{FrmLineSettings};
         FrmLineSettings = lineSettings.get();
-        auto renumber = std::make_unique<TFrmRenumber>();
+        auto renumber = std::make_unique<TFrmRenumber>(FrmMain);
         const TGlobalReset<TFrmRenumber> renumberReset{FrmRenumber};
         FrmRenumber = renumber.get();
-        auto help = std::make_unique<TFrmHelp>();
+        auto help = std::make_unique<TFrmHelp>(FrmMain);
         const TGlobalReset<TFrmHelp> helpReset{FrmHelp};
         FrmHelp = help.get();
 
