@@ -2,7 +2,8 @@
 # Times reading logger.ini: `logger-wizard --show --json` on generated files of
 # 24, 2,400 and 24,000 channels (each with a few MB of sections the program
 # does not own), against `--version` as the cost of starting the process.
-# Prints the median of RUNS runs (default 7) in milliseconds.
+# Prints the median of RUNS runs (default 7) in milliseconds, wall clock and
+# CPU time (CPU time is steadier on a busy machine).
 # Usage: bench/bench-read.sh [RUNS]   (LW_BINARY overrides the program to time)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -25,22 +26,28 @@ import os, statistics, subprocess, sys, time
 
 binary, work, runs = sys.argv[1], sys.argv[2], int(sys.argv[3])
 
-def median_ms(args, prefix):
+def medians(args, prefix):
+    """Median wall-clock and CPU (user + system) milliseconds of the runs."""
     env = dict(os.environ, WINEPREFIX=prefix)
-    times = []
+    wall, cpu = [], []
     for _ in range(runs):
         start = time.perf_counter()
-        subprocess.run([binary] + args, env=env, stdout=subprocess.DEVNULL, check=True)
-        times.append((time.perf_counter() - start) * 1000)
-    return statistics.median(times)
+        child = subprocess.Popen([binary] + args, env=env, stdout=subprocess.DEVNULL)
+        _, status, usage = os.wait4(child.pid, 0)
+        wall.append((time.perf_counter() - start) * 1000)
+        cpu.append((usage.ru_utime + usage.ru_stime) * 1000)
+        child.returncode = os.waitstatus_to_exitcode(status)
+        if child.returncode != 0:
+            sys.exit("%s %s failed" % (binary, " ".join(args)))
+    return statistics.median(wall), statistics.median(cpu)
 
-base = median_ms(["--version"], os.path.join(work, "p24"))
-print("%-28s %10s %14s" % ("run", "median ms", "beyond start"))
-print("%-28s %10.1f %14s" % ("--version (process start)", base, "-"))
+base_wall, base_cpu = medians(["--version"], os.path.join(work, "p24"))
+print("%-30s %9s %9s %14s" % ("run (median of %d)" % runs, "wall ms", "cpu ms", "cpu beyond start"))
+print("%-30s %9.1f %9.1f %14s" % ("--version (process start)", base_wall, base_cpu, "-"))
 for channels in (24, 2400, 24000):
     prefix = os.path.join(work, "p%d" % channels)
     size = os.path.getsize(os.path.join(prefix, "drive_c", "windows", "logger.ini"))
-    ms = median_ms(["--show", "--json"], prefix)
-    label = "--show --json %d ch %.1f MB" % (channels, size / 1048576)
-    print("%-28s %10.1f %14.1f" % (label, ms, ms - base))
+    wall, cpu = medians(["--show", "--json"], prefix)
+    label = "--show --json %5d ch %.1f MB" % (channels, size / 1048576)
+    print("%-30s %9.1f %9.1f %14.1f" % (label, wall, cpu, cpu - base_cpu))
 PY

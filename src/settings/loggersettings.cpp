@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <limits>
+#include <optional>
 
 namespace {
 
@@ -168,7 +169,12 @@ void TLoggerSettings::LoadSettings()
         lines.SetString(TLineField::LineName, ini.ReadString(key, u"ChannelName", QString()));
         lines.SetString(TLineField::Type, QStringLiteral("Phone"));
         lines.SetInteger(TLineField::Timeout, ini.ReadInteger(key, u"VoxTimeout", 20));
-        lines.SetInteger(TLineField::MaxMegabytes, ini.ReadInteger(key, u"MaxMegabytes", 100));
+        // One read serves both uses of the quota: the row shows 100 for a
+        // channel without one, the total counts it as 0.
+        const std::optional<QString> quotaText = ini.Value(key, u"MaxMegabytes");
+        const std::optional<qint32> quota =
+            quotaText ? Platform::ParseProfileInteger(*quotaText) : std::nullopt;
+        lines.SetInteger(TLineField::MaxMegabytes, quota.value_or(100));
         try {
             lines.SetInteger(TLineField::TriggerLevel,
                              ini.ReadInteger(key, u"VoxTriggerLevel", -30));
@@ -180,8 +186,7 @@ void TLoggerSettings::LoadSettings()
         if (mode == u"Disable")
             lines.SetBoolean(TLineField::NotUsed, true);
         lines.Post();
-        // A channel without a quota shows 100 but adds nothing to the total.
-        total += ini.ReadInteger(key, u"MaxMegabytes", 0);
+        total += quota.value_or(0);
     }
     TotalMaxMegabytes = ClampToInt32(total);
     lines.First();
