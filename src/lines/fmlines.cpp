@@ -504,7 +504,9 @@ void TFrmLineSettings::GrdLineSettingsEscape()
 void TFrmLineSettings::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
-    FormShow();
+    // A window brought back from the task bar is not a new opening.
+    if (!event->spontaneous())
+        FormShow();
 }
 
 void TFrmLineSettings::closeEvent(QCloseEvent *event)
