@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Builds the program in Release and runs it. Without WINEPREFIX it runs on a
-# scratch copy of the demo logger in examples/demo-prefix.
+# Builds the program in Release and runs it: the main window when a display is
+# available, the terminal front-end otherwise. Without WINEPREFIX it runs on a
+# fresh scratch copy of the demo logger in examples/demo-prefix. Arguments are
+# passed on (for example /auto, --console, --show --json).
 set -euo pipefail
 cd "$(dirname "$0")"
 . tools/setup.sh
@@ -15,7 +17,4 @@ if [ -z "${WINEPREFIX:-}" ]; then
     echo "Demo logger: $WINEPREFIX"
 fi
 
-if [ $# -eq 0 ]; then
-    set -- --show
-fi
 exec build/release/src/logger-wizard "$@"
