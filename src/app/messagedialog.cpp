@@ -1,6 +1,5 @@
 #include "app/messagedialog.h"
 
-#include <QApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
