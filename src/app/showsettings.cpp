@@ -9,6 +9,9 @@
 #include <QMap>
 #include <QTextStream>
 
+#include <algorithm>
+#include <array>
+#include <charconv>
 #include <cstdio>
 
 namespace {
@@ -28,28 +31,29 @@ public:
         m_out += "\": ";
     }
 
+    // Printable ASCII, the usual case, is copied as it is; anything else goes
+    // through UTF-8 with the escapes JSON needs.
     void String(const QString &text)
     {
-        const QByteArray utf8 = text.toUtf8();
         m_out += '"';
-        for (const char c : utf8) {
-            const auto byte = static_cast<unsigned char>(c);
-            if (c == '"' || c == '\\') {
-                m_out += '\\';
-                m_out += c;
-            } else if (byte < 0x20) {
-                static const char hex[] = "0123456789abcdef";
-                m_out += "\\u00";
-                m_out += hex[byte >> 4];
-                m_out += hex[byte & 0xf];
-            } else {
-                m_out += c;
-            }
+        std::array<char, 64> buffer{};
+        if (text.size() <= qsizetype(buffer.size()) && IsPlainAscii(text)) {
+            std::transform(text.cbegin(), text.cend(), buffer.begin(),
+                           [](QChar c) { return static_cast<char>(c.unicode()); });
+            m_out.append(buffer.data(), text.size());
+        } else {
+            AppendEscaped(text.toUtf8());
         }
         m_out += '"';
     }
 
-    void Integer(qint32 value) { m_out += QByteArray::number(value); }
+    void Integer(qint32 value)
+    {
+        std::array<char, 12> buffer{};
+        const char *end = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value).ptr;
+        m_out.append(buffer.data(), end - buffer.data());
+    }
+
     void Boolean(bool value) { m_out += value ? "true" : "false"; }
     void Null() { m_out += "null"; }
 
@@ -73,6 +77,31 @@ public:
     }
 
 private:
+    static bool IsPlainAscii(const QString &text)
+    {
+        return std::all_of(text.cbegin(), text.cend(), [](QChar c) {
+            return c.unicode() >= 0x20 && c.unicode() < 0x7f && c != u'"' && c != u'\\';
+        });
+    }
+
+    void AppendEscaped(const QByteArray &utf8)
+    {
+        static const char hex[] = "0123456789abcdef";
+        for (const char c : utf8) {
+            const auto byte = static_cast<unsigned char>(c);
+            if (c == '"' || c == '\\') {
+                m_out += '\\';
+                m_out += c;
+            } else if (byte < 0x20) {
+                m_out += "\\u00";
+                m_out += hex[byte >> 4];
+                m_out += hex[byte & 0xf];
+            } else {
+                m_out += c;
+            }
+        }
+    }
+
     QByteArray &m_out;
     bool m_first = true;
 };
