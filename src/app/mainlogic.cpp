@@ -20,9 +20,6 @@ struct TSequenceEnd
 
 const QString MainCaption = QStringLiteral("Tavrin Voxenta   Ver. 1.8.0");
 
-constexpr qint32 T1Model = 12;
-constexpr qint32 UnknownModel = 1;
-constexpr qint32 NoLogger = 0;
 constexpr int T1DataChannelRow = 24;
 // The disk-size recommendation: 10 GiB per channel, in MiB.
 constexpr qint64 RecommendedMBPerChannel = qint64(10) * 1024;
@@ -157,7 +154,7 @@ void TMainLogic::WMStartup()
         Settings = std::make_unique<TLoggerSettings>(m_lines, IniFileName);
         m_ui.ProcessPendingEvents();
         Settings->LoadSettings();
-        if (Settings->LoggerModel == NoLogger) {
+        if (Settings->LoggerModel == NoLoggerModel) {
             m_ui.ShowNotice(NotInstalledText, TDialogType::Error);
             CloseAndEnd();
         }
@@ -246,7 +243,7 @@ void TMainLogic::RunWizard()
         TLoggerSettings &s = *Settings;
         Modified = true;
 
-        if (s.LoggerModel == UnknownModel) {
+        if (s.LoggerModel == UnknownLoggerModel) {
             if (!m_ui.HasCommandLineSwitch(QStringLiteral("auto")))
                 m_ui.ShowNotice(UnknownModelText, TDialogType::Error);
             CloseAndEnd();
@@ -297,7 +294,7 @@ void TMainLogic::RunWizard()
         }
 
         const int height = SizeLineSettingsWindow();
-        if (s.LoggerModel != T1Model)
+        if (s.LoggerModel != T1LoggerModel)
             m_ui.ShowLineSettingsModal(height);
 
         if (m_ui.HasCommandLineSwitch(QStringLiteral("auto"))) {
@@ -343,7 +340,7 @@ void TMainLogic::AskMinDiskFree()
 void TMainLogic::AskT1Type()
 {
     RunStep([this] {
-        if (!HasSettings() || Settings->LoggerModel != T1Model)
+        if (!HasSettings() || Settings->LoggerModel != T1LoggerModel)
             return;
         TLoggerSettings &s = *Settings;
         const bool pri =
@@ -367,7 +364,7 @@ void TMainLogic::AskT1Type()
 void TMainLogic::AskPotsLines()
 {
     RunStep([this] {
-        if (!HasSettings() || Settings->LoggerModel == T1Model)
+        if (!HasSettings() || Settings->LoggerModel == T1LoggerModel)
             return;
         TLoggerSettings &s = *Settings;
         const TButton answer = m_ui.AskQuestion(PotsText, TDialogType::Confirmation,
@@ -400,7 +397,7 @@ void TMainLogic::AskCallAnalysis()
         if (!HasSettings())
             return;
         TLoggerSettings &s = *Settings;
-        if (s.LoggerModel == T1Model && s.IsdnPri == 1) {
+        if (s.LoggerModel == T1LoggerModel && s.IsdnPri == 1) {
             s.CallAnalysis = true;
             return;
         }

@@ -231,7 +231,7 @@ QString SettingsSummary(const TLoggerSettings &settings, const QString &iniPath)
     out << "Call analysis:      " << YesNo(settings.CallAnalysis) << "\n";
     out << "Complex mode:       " << (settings.SupportsComplexMode ? "supported" : "not supported")
         << "\n";
-    if (settings.LoggerModel == 12)
+    if (settings.LoggerModel == T1LoggerModel)
         out << "T1 signalling:      " << (settings.IsdnPri == 1 ? "ISDN PRI" : "standard") << "\n";
     out << "Channels:           " << lines.RowCount() << " (" << named << " named";
     if (!modeCounts.isEmpty())

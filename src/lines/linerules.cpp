@@ -23,7 +23,6 @@ constexpr qint32 RadioTimeout = 10;
 constexpr qint32 PhoneTimeout = 20;
 constexpr qint32 ComplexTimeout = 4;
 constexpr qint32 ComplexTriggerLevel = -15;
-constexpr qint32 T1Model = 12;
 constexpr qint32 MinTimeout = 0;
 constexpr qint32 MaxTimeout = 99;
 
@@ -212,7 +211,7 @@ bool TLineRules::ColumnVisible(TLineField field, qint32 loggerModel, qint32 isdn
 {
     if (!GridColumns().contains(field))
         return false;
-    if (loggerModel != T1Model)
+    if (loggerModel != T1LoggerModel)
         return true;
     if (field == TLineField::Type || field == TLineField::PotsLine)
         return false;

@@ -49,12 +49,6 @@ QString NormalisedMode(const QString &mode)
     return result;
 }
 
-// The section of channel n: "Line" and n with at least two digits.
-QString LineSection(int n)
-{
-    return QStringLiteral("Line%1").arg(n, 2, 10, QLatin1Char('0'));
-}
-
 struct TDeviceType
 {
     QStringView Name;
@@ -66,7 +60,7 @@ struct TDeviceType
 // In the order they are tried.
 constexpr std::array<TDeviceType, 8> DeviceTypes = {{
     {u"RKU9A", 11, 24, true},
-    {u"RKUT1", 12, 24, false},
+    {T1DeviceSection, T1LoggerModel, 24, false},
     {u"RKU5A", 3, 8, false},
     {u"RKI9A", 10, 24, false},
     {u"PQ9", 7, 16, true},
@@ -75,9 +69,7 @@ constexpr std::array<TDeviceType, 8> DeviceTypes = {{
     {u"PQ9W", 8, 16, true},
 }};
 
-constexpr qint32 UnknownModel = 1;
 constexpr qint32 UnknownModelChannels = 8;
-constexpr qint32 T1Model = 12;
 constexpr qint32 WideTriggerModel = 8;
 
 constexpr std::array<const char16_t *, 16> ModelNames = {
@@ -119,7 +111,7 @@ TLoggerSettings::~TLoggerSettings() = default;
 void TLoggerSettings::LoadSettings()
 {
     if (!Platform::FileExists(IniFileName)) {
-        LoggerModel = 0;
+        LoggerModel = NoLoggerModel;
         return;
     }
     // A file that exists but cannot be read reads like an empty one: every
@@ -146,14 +138,16 @@ void TLoggerSettings::LoadSettings()
         UseRelativeMinFreeSpace = true;
     // The T1 device keeps its settings in the section named after its type;
     // the signalling type is compared with its exact letter case.
-    if (LoggerModel == T1Model)
+    if (LoggerModel == T1LoggerModel)
         IsdnPri =
-            ini.ReadString(u"RKUT1", u"T1Type", QStringLiteral("Standard")) == u"ISDNPRI" ? 1 : 0;
+            ini.ReadString(T1DeviceSection, u"T1Type", QStringLiteral("Standard")) == u"ISDNPRI"
+                ? 1
+                : 0;
     AppVersion = ini.ReadString(u"System", u"AppVersion", QStringLiteral("Unknown"));
     NumberFieldOnInCalled = EqualsIgnoringAsciiCase(
         ini.ReadString(u"System", u"NumberFieldOnIn", QStringLiteral("Default")), u"Called");
     // An ISDN-PRI T1 always decodes its calls.
-    if (LoggerModel == T1Model && IsdnPri == 1)
+    if (LoggerModel == T1LoggerModel && IsdnPri == 1)
         CallAnalysis = true;
 
     // Summed wide and clamped to the 32-bit range, so that hostile quotas
@@ -163,7 +157,7 @@ void TLoggerSettings::LoadSettings()
     lines.Open();
     lines.Empty();
     for (int n = 1; n <= ChannelCount; ++n) {
-        const QString key = LineSection(n);
+        const QString key = LineSectionName(n);
         lines.Append();
         lines.SetString(TLineField::Line, key);
         lines.SetString(TLineField::LineName, ini.ReadString(key, u"ChannelName", QString()));
@@ -207,12 +201,12 @@ qint32 TLoggerSettings::DecodeDevice(const QString &deviceType)
         return type.Model;
     }
     ChannelCount = UnknownModelChannels;
-    return UnknownModel;
+    return UnknownLoggerModel;
 }
 
 QString TLoggerSettings::ModelNameOf(qint32 model)
 {
     if (model < 0 || model >= qint32(ModelNames.size()))
-        return ModelNameOf(UnknownModel);
+        return ModelNameOf(UnknownLoggerModel);
     return QString::fromUtf16(ModelNames[static_cast<std::size_t>(model)]);
 }

@@ -10,6 +10,13 @@
 
 class TLineTable;
 
+// Model codes that decide behaviour outside the device table.
+inline constexpr qint32 NoLoggerModel = 0;      // logger.ini is missing
+inline constexpr qint32 UnknownLoggerModel = 1; // a device type the program does not know
+inline constexpr qint32 T1LoggerModel = 12;     // the T1 device
+// The T1 device keeps its settings in a section named after its device type.
+inline constexpr char16_t T1DeviceSection[] = u"RKUT1";
+
 // Channel counts above this are clamped, so that a hostile DeviceCount gives
 // a bounded table (and line labels stay within their ten characters).
 inline constexpr qint32 MaxChannelCount = 99999;
@@ -17,7 +24,8 @@ inline constexpr qint32 MaxChannelCount = 99999;
 // What a save could not write: the units given up after their attempts.
 struct TSaveResult
 {
-    QStringList FailedUnits; // "System" for the settings unit, "LineNN" for a line unit, "logger.ini" when the final commit failed
+    QStringList FailedUnits; // "System" for the settings unit, "LineNN" for a line unit,
+                             // "logger.ini" when the final commit failed
     bool Complete() const { return FailedUnits.isEmpty(); }
 };
 
@@ -62,7 +70,8 @@ public:
     bool SimplePurgeMode = false;
 
     // The INI access object a save uses; tests replace it.
-    using TWriterFactory = std::function<std::unique_ptr<Platform::TProfileWriter>(const QString &path)>;
+    using TWriterFactory =
+        std::function<std::unique_ptr<Platform::TProfileWriter>(const QString &path)>;
     TWriterFactory WriterFactory;
 
 private:

@@ -13,11 +13,10 @@ namespace {
 
 constexpr int MaxAttempts = 150;
 constexpr int RetryPauseMs = 250;
-constexpr qint32 T1LoggerModel = 12;
 constexpr int BackupSlots = 1000;
 
 const QString SystemSection = QStringLiteral("System");
-const QString T1Section = QStringLiteral("RKUT1"); // named after the T1 device type
+const QString T1Section = QString::fromUtf16(T1DeviceSection);
 
 // The retry state of one save. A unit is attempted until its writes all land,
 // with a pause before every attempt but the first. Once any unit has used all
