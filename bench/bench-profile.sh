@@ -4,15 +4,14 @@
 # whose times should grow in proportion. Prints figures; asserts nothing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-build=build/bench-profile
-if [ ! -f "$build/build.ninja" ]; then
-    cmake -S bench/profile -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-fi
-cmake --build "$build" >/dev/null
+. tools/setup.sh
+lw_setup
+lw_build build/release -DCMAKE_BUILD_TYPE=Release >/dev/null
+driver=build/release/bench/profilebench
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
-"$build/profilebench" read-typical 0 "$scratch"
-"$build/profilebench" read-tiny-lines 0 "$scratch"
+"$driver" read-typical 0 "$scratch"
+"$driver" read-tiny-lines 0 "$scratch"
 for channels in 2400 4800 9600; do
-    "$build/profilebench" save "$channels" "$scratch"
+    "$driver" save "$channels" "$scratch"
 done
