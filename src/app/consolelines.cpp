@@ -3,6 +3,7 @@
 #include "app/consoleui.h"
 #include "lines/helptext.h"
 #include "lines/renumber.h"
+#include "platform/asciicase.h"
 #include "settings/dmmain.h"
 #include "settings/loggersettings.h"
 
@@ -133,7 +134,7 @@ bool TConsoleLineSettings::Execute(const QString &command)
     }
     if (words.isEmpty())
         return true;
-    const QString verb = FoldCase(words.first());
+    const QString verb = Platform::LowerAscii(words.first());
     if (verb == u"ok")
         return false;
     if (verb == u"set")
@@ -241,10 +242,11 @@ void TConsoleLineSettings::SetCommand(const QStringList &words, const QString &v
                              .arg(m_table.RowCount()));
         return;
     }
-    const QString fieldText = FoldCase(words[2]);
+    const QString fieldText = Platform::LowerAscii(words[2]);
     const auto found =
-        std::find_if(EditableFields.begin(), EditableFields.end(),
-                     [&](TLineField f) { return FoldCase(TLineTable::FieldName(f)) == fieldText; });
+        std::find_if(EditableFields.begin(), EditableFields.end(), [&](TLineField f) {
+            return Platform::LowerAscii(TLineTable::FieldName(f)) == fieldText;
+        });
     if (found == EditableFields.end()) {
         m_io.Print(QStringLiteral("Unknown field \"%1\"; fields: %2.").arg(words[2], FieldList()));
         return;
@@ -304,7 +306,7 @@ void TConsoleLineSettings::Renumber()
     QString line;
     // Neither button is the default: Enter chooses nothing.
     while (m_io.ReadLine(QStringLiteral("OK/Cancel? "), line)) {
-        const QString answer = FoldCase(line.trimmed());
+        const QString answer = Platform::LowerAscii(line.trimmed());
         if (answer == u"o" || answer == u"ok") {
             RenumberLines(m_table, prefix, number, m_suffix);
             PrintGrid();

@@ -2,6 +2,7 @@
 
 #include "app/mainlogic.h"
 #include "platform/apperror.h"
+#include "platform/asciicase.h"
 #include "settings/dmmain.h"
 
 #include <QCoreApplication>
@@ -41,16 +42,6 @@ QString JoinAlternatives(const QStringList &names)
 }
 
 } // namespace
-
-QString FoldCase(const QString &text)
-{
-    QString folded = text;
-    for (QChar &c : folded) {
-        if (c >= u'A' && c <= u'Z')
-            c = QChar(c.unicode() + (u'a' - u'A'));
-    }
-    return folded;
-}
 
 TConsoleIo::TConsoleIo(QIODevice &input, QTextStream &out, bool echoInput, bool styled)
     : m_in(&input), m_out(out), m_echoInput(echoInput), m_styled(styled)
@@ -135,12 +126,13 @@ TButton TConsoleUi::AskQuestion(const QString &text, TDialogType type, TButtons 
 
     QString line;
     while (m_io.ReadLine(prompt, line)) {
-        const QString answer = FoldCase(line.trimmed());
+        const QString answer = Platform::LowerAscii(line.trimmed());
         if (answer.isEmpty() && hasDefault)
             return defaultButton;
         for (const TButtonName &b : ButtonOrder) {
             if (buttons.testFlag(b.Button) &&
-                (answer == QLatin1String(b.Short) || answer == FoldCase(QLatin1String(b.Name))))
+                (answer == QLatin1String(b.Short) ||
+                 answer == Platform::LowerAscii(QLatin1String(b.Name))))
                 return b.Button;
         }
         m_io.Print(QStringLiteral("Please answer ") + JoinAlternatives(names) +
@@ -244,7 +236,7 @@ int TConsoleUi::RunMainWindow(TMainLogic &logic)
         QString line;
         if (!m_io.ReadLine(QStringLiteral("Main> "), line))
             break; // the close box: nothing asked, nothing saved
-        const QString command = FoldCase(line.trimmed());
+        const QString command = Platform::LowerAscii(line.trimmed());
         if (command.isEmpty())
             continue;
         if (command == u"wizard" || command == u"w") {

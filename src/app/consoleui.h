@@ -45,10 +45,6 @@ private:
 // error box and the window goes on.
 void Dispatch(TConsoleIo &io, const std::function<void()> &handler);
 
-// Letters A-Z to lower case, nothing else: commands and answers are compared
-// with this folding.
-QString FoldCase(const QString &text);
-
 // The user-interface operations over a plain terminal: questions and notices
 // as prompts, the main window as a command loop, the line settings window as
 // a printed grid with its own commands.

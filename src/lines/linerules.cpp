@@ -1,5 +1,6 @@
 #include "lines/linerules.h"
 
+#include "platform/asciicase.h"
 #include "settings/loggersettings.h"
 
 #include <QRegularExpression>
@@ -10,6 +11,8 @@
 bool TLineRules::TypeChangeRunning = false;
 
 namespace {
+
+using Platform::UpperAscii;
 
 const QString Phone = QStringLiteral("Phone");
 const QString Radio = QStringLiteral("Radio");
@@ -26,31 +29,16 @@ constexpr qint32 ComplexTriggerLevel = -15;
 constexpr qint32 MinTimeout = 0;
 constexpr qint32 MaxTimeout = 99;
 
-// Upper case of the letters a to z only; every other character stays.
-QString FoldAsciiLetters(const QString &text)
-{
-    QString folded = text;
-    for (QChar &c : folded)
-        if (c >= u'a' && c <= u'z')
-            c = QChar(c.unicode() - u'a' + u'A');
-    return folded;
-}
-
-bool SameIgnoringCase(const QString &a, const QString &b)
-{
-    return FoldAsciiLetters(a) == FoldAsciiLetters(b);
-}
-
 // A choice the typed text names: the choice itself in any letter case, or
 // else the one choice that begins with the text.
 std::optional<QVariant> CompleteChoice(const QString &text, const QStringList &choices)
 {
-    const QString typed = FoldAsciiLetters(text.trimmed());
+    const QString typed = UpperAscii(text.trimmed());
     if (typed.isEmpty())
         return std::nullopt;
     QStringList matches;
     for (const QString &choice : choices) {
-        const QString folded = FoldAsciiLetters(choice);
+        const QString folded = UpperAscii(choice);
         if (folded == typed)
             return QVariant(choice);
         if (folded.startsWith(typed))
@@ -63,7 +51,7 @@ std::optional<QVariant> CompleteChoice(const QString &text, const QStringList &c
 
 std::optional<QVariant> ParseBoolean(const QString &text)
 {
-    const QString typed = FoldAsciiLetters(text.trimmed());
+    const QString typed = UpperAscii(text.trimmed());
     static const QStringList yes = {QStringLiteral("ON"), QStringLiteral("YES"),
                                     QStringLiteral("Y"),  QStringLiteral("TRUE"),
                                     QStringLiteral("1"),  QStringLiteral("X")};
@@ -149,7 +137,7 @@ void TLineRules::CbxModeChange(const QString &text)
 {
     if (!RulesActive || m_table.RecNo() < 0)
         return;
-    if (SameIgnoringCase(text, Disable)) {
+    if (Platform::EqualsIgnoringAsciiCase(text, Disable)) {
         Write(TLineField::NotUsed, true);
         Write(TLineField::EnableCallAnalysis, false);
     } else {

@@ -15,26 +15,8 @@ namespace {
 
 using Platform::EqualsIgnoringAsciiCase;
 using Platform::FoldAsciiUpper;
-
-char16_t LowerLetter(char16_t c)
-{
-    return (c >= u'A' && c <= u'Z') ? char16_t(c - u'A' + u'a') : c;
-}
-
-// Letter-case conversions of the logger's values touch only A to Z.
-QString UpperAscii(QString text)
-{
-    for (QChar &c : text)
-        c = QChar(FoldAsciiUpper(c.unicode()));
-    return text;
-}
-
-QString LowerAscii(QString text)
-{
-    for (QChar &c : text)
-        c = QChar(LowerLetter(c.unicode()));
-    return text;
-}
+using Platform::LowerAscii;
+using Platform::UpperAscii;
 
 // "VOX" in any letter case is "VOX"; anything else is held with its first
 // letter raised and the rest lowered, so "LoopStart" becomes "Loopstart". An
