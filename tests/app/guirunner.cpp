@@ -11,6 +11,7 @@
 #include "lines/fmrenumber.h"
 #include "platform/diskspace.h"
 #include "settings/dmmain.h"
+#include "support/testsupport.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -59,11 +60,7 @@ int main(int argc, char *argv[])
 {
     const QStringList disk = qEnvironmentVariable("LW_TEST_DISK_MB").split(u',');
     if (disk.size() == 2) {
-        constexpr quint64 MB = 1024 * 1024;
-        Platform::TVolumeFigures figures;
-        figures.TotalBytes = disk[0].toULongLong() * MB;
-        figures.AvailableToCaller = disk[1].toULongLong() * MB;
-        figures.TotalFree = figures.AvailableToCaller;
+        const TVolumeAnswer figures = MegabyteVolume(disk[0].toLongLong(), disk[1].toLongLong());
         Platform::SetVolumeMeasurer([figures](const QString &) { return figures; });
     }
     const int status = RunGui(argc, argv);

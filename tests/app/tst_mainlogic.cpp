@@ -681,7 +681,7 @@ void TestMainLogic::incompleteSave()
     run.Logic.BtnSaveChangesClick();
     QVERIFY2(run.Ui.Finished(), qPrintable(run.Ui.Report()));
     QVERIFY(run.Logic.Modified);
-    QVERIFY(run.Machine.SleptMs > 0);
+    QVERIFY(run.Machine.SleptMs() > 0);
     QVERIFY(!run.Logic.Saving());
 
     // Exit asks again; a second incomplete save keeps the window open.

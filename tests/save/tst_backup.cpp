@@ -1,10 +1,11 @@
 // Numbered backups of logger.ini beside it: the lowest free name, created
 // exclusively, never through a link.
 
-#include "savetestsupport.h"
+#include "support/testsupport.h"
 
 #include "settings/dmmain.h"
 #include "settings/loggersettings.h"
+#include "settings/settingutil.h"
 
 #include <QtTest>
 
@@ -54,7 +55,7 @@ void TestBackup::lowestFreeSlot()
     QFETCH(QList<int>, taken);
     QFETCH(int, expected);
 
-    TScratchMachine machine;
+    TScratchPrefix machine;
     QVERIFY(machine.PutIni(IniBytes));
     for (const int slot : taken)
         QVERIFY(WriteBytes(machine.BackupPath(slot), "old"));
@@ -88,7 +89,7 @@ void TestBackup::linksCountAsTaken()
 {
     QFETCH(bool, dangling);
 
-    TScratchMachine machine;
+    TScratchPrefix machine;
     QVERIFY(machine.PutIni(IniBytes));
     const QString target = machine.WindowsFolder() + QStringLiteral("/elsewhere");
     if (!dangling)
@@ -107,7 +108,7 @@ void TestBackup::linksCountAsTaken()
 
 void TestBackup::missingIniLeavesSlotFree()
 {
-    TScratchMachine machine;
+    TScratchPrefix machine;
     TLineTable lines;
     TLoggerSettings settings(lines, GetLoggerIniPath());
 

@@ -1,11 +1,12 @@
 // The recording-space budget and the disk figures it stands on, with the
 // volume measurement replaced.
 
-#include "savetestsupport.h"
+#include "support/testsupport.h"
 
 #include "platform/diskspace.h"
 #include "settings/dmmain.h"
 #include "settings/loggersettings.h"
+#include "settings/settingutil.h"
 
 #include <QtTest>
 
@@ -15,36 +16,11 @@
 namespace {
 
 constexpr quint64 MiB = 1024ULL * 1024;
-using TMeasurement = std::optional<Platform::TVolumeFigures>;
 
 Platform::TVolumeFigures Volume(quint64 availableBytes, quint64 totalBytes)
 {
     return {availableBytes, totalBytes, availableBytes};
 }
-
-// Answers the measurements in turn (the last one repeats) and records the
-// folders asked for.
-class TMeasurerScript
-{
-public:
-    explicit TMeasurerScript(QList<TMeasurement> answers) : m_answers(std::move(answers))
-    {
-        Platform::SetVolumeMeasurer([this](const QString &directory) {
-            m_folders << directory;
-            const qsizetype index = std::min(m_folders.size(), m_answers.size()) - 1;
-            return index >= 0 ? m_answers[index] : TMeasurement{};
-        });
-    }
-    ~TMeasurerScript() { Platform::SetVolumeMeasurer({}); }
-    TMeasurerScript(const TMeasurerScript &) = delete;
-    TMeasurerScript &operator=(const TMeasurerScript &) = delete;
-
-    const QStringList &Folders() const { return m_folders; }
-
-private:
-    QList<TMeasurement> m_answers;
-    QStringList m_folders;
-};
 
 // "VOX:400", "disable:400", "VOX:" (no quota)
 void FillRows(TLineTable &lines, const QStringList &rows)
@@ -70,7 +46,7 @@ QList<int> Quotas(const TLineTable &lines)
 
 } // namespace
 
-Q_DECLARE_METATYPE(TMeasurement)
+Q_DECLARE_METATYPE(TVolumeAnswer)
 
 class TestBudget : public QObject
 {
@@ -86,7 +62,7 @@ private slots:
 
 void TestBudget::budgetScalesQuotas_data()
 {
-    QTest::addColumn<QList<TMeasurement>>("measurements");
+    QTest::addColumn<QList<TVolumeAnswer>>("measurements");
     QTest::addColumn<bool>("recordingsOnly");
     QTest::addColumn<int>("total");
     QTest::addColumn<QStringList>("rows");
@@ -95,7 +71,7 @@ void TestBudget::budgetScalesQuotas_data()
     QTest::addColumn<int>("measured"); // measurements taken: passes + 1
     QTest::addColumn<QStringList>("traces");
 
-    const TMeasurement free1000 = Volume(1000 * MiB, 5000 * MiB);
+    const TVolumeAnswer free1000 = Volume(1000 * MiB, 5000 * MiB);
     const QStringList fourOf400 = {"VOX:400", "VOX:400", "VOX:400", "VOX:400"};
     const QStringList scaled400 = {"400", "175", "400", "175", "400", "175", "400", "175"};
 
@@ -107,10 +83,10 @@ void TestBudget::budgetScalesQuotas_data()
         << QStringList{"VOX:400", "disable:400", "Complex:400", "VOX:400"}
         << QList<int>{175, 200, 175, 175} << 725 << 2 << scaled400.mid(0, 6);
     QTest::newRow("recordings-only disk budgets the volume size")
-        << QList{TMeasurement(Volume(0, 1000 * MiB))} << true << 1600 << fourOf400
+        << QList{TVolumeAnswer(Volume(0, 1000 * MiB))} << true << 1600 << fourOf400
         << QList<int>{175, 175, 175, 175} << 700 << 2 << scaled400;
     QTest::newRow("halfway products go to the even neighbour")
-        << QList{TMeasurement(Volume(10 * MiB, 10 * MiB))} << false << 14
+        << QList{TVolumeAnswer(Volume(10 * MiB, 10 * MiB))} << false << 14
         << QStringList{"VOX:5", "VOX:7", "VOX:2"} << QList<int>{2, 4, 1} << 7 << 2
         << QStringList{"5", "2", "7", "4", "2", "1"};
     QStringList noSpaceTraces = {"400", "0"};
@@ -118,30 +94,30 @@ void TestBudget::budgetScalesQuotas_data()
         noSpaceTraces << "0"
                       << "0";
     QTest::newRow("no free space: ten passes, disabled lines keep 200")
-        << QList{TMeasurement(Volume(0, 1000 * MiB))} << false << 800
+        << QList{TVolumeAnswer(Volume(0, 1000 * MiB))} << false << 800
         << QStringList{"VOX:400", "Disable:400"} << QList<int>{0, 200} << 200 << 11
         << noSpaceTraces;
     QTest::newRow("a row without a quota counts 0")
         << QList{free1000} << false << 2000 << QStringList{"VOX:", "VOX:2000"} << QList<int>{0, 700}
         << 700 << 2 << QStringList{"0", "0", "2000", "700"};
     QTest::newRow("ratio exactly 0.9: nothing touched")
-        << QList{TMeasurement(Volume(900 * MiB, 0))} << false << 700 << fourOf400
+        << QList{TVolumeAnswer(Volume(900 * MiB, 0))} << false << 700 << fourOf400
         << QList<int>{400, 400, 400, 400} << 700 << 1 << QStringList{};
     QTest::newRow("total 0 is floored: nothing touched")
         << QList{free1000} << false << 0 << fourOf400 << QList<int>{400, 400, 400, 400} << 0 << 1
         << QStringList{};
     QTest::newRow("volume unmeasurable at the start: nothing touched")
-        << QList{TMeasurement{}} << false << 1600 << fourOf400 << QList<int>{400, 400, 400, 400}
+        << QList{TVolumeAnswer{}} << false << 1600 << fourOf400 << QList<int>{400, 400, 400, 400}
         << 1600 << 1 << QStringList{};
     QTest::newRow("volume unmeasurable after a pass: stops there")
-        << QList{TMeasurement(Volume(0, 0)), TMeasurement{}} << false << 800
+        << QList{TVolumeAnswer(Volume(0, 0)), TVolumeAnswer{}} << false << 800
         << QStringList{"VOX:400", "Disable:400"} << QList<int>{0, 200} << 200 << 2
         << QStringList{"400", "0"};
 }
 
 void TestBudget::budgetScalesQuotas()
 {
-    QFETCH(QList<TMeasurement>, measurements);
+    QFETCH(QList<TVolumeAnswer>, measurements);
     QFETCH(bool, recordingsOnly);
     QFETCH(int, total);
     QFETCH(QStringList, rows);
@@ -150,7 +126,7 @@ void TestBudget::budgetScalesQuotas()
     QFETCH(int, measured);
     QFETCH(QStringList, traces);
 
-    TMeasurerScript measurer(measurements);
+    TVolumeScript measurer(measurements);
     TTraceRecorder trace;
     TLineTable lines;
     TLoggerSettings settings(lines, QStringLiteral("/nonexistent/logger.ini"));
@@ -170,7 +146,7 @@ void TestBudget::budgetScalesQuotas()
 // When no pass runs the table is left exactly as it was, cursor included.
 void TestBudget::untouchedBudgetKeepsCursor()
 {
-    TMeasurerScript measurer({Volume(1000 * MiB, 1000 * MiB)});
+    TVolumeScript measurer({Volume(1000 * MiB, 1000 * MiB)});
     TLineTable lines;
     TLoggerSettings settings(lines, QStringLiteral("/nonexistent/logger.ini"));
     settings.TotalMaxMegabytes = 100;
@@ -187,7 +163,7 @@ void TestBudget::untouchedBudgetKeepsCursor()
 void TestBudget::diskFigures_data()
 {
     QTest::addColumn<QString>("folder");
-    QTest::addColumn<TMeasurement>("volume");
+    QTest::addColumn<TVolumeAnswer>("volume");
     QTest::addColumn<QString>("measuredFolder");
     QTest::addColumn<int>("freeMB");
     QTest::addColumn<int>("sizeMB");
@@ -195,30 +171,30 @@ void TestBudget::diskFigures_data()
     constexpr quint64 huge = std::numeric_limits<quint64>::max();
     constexpr int int32Max = std::numeric_limits<qint32>::max();
     QTest::newRow("partial megabytes dropped")
-        << "D:\\Rec" << TMeasurement(Volume(3145727, 10 * MiB + 1)) << "D:\\Rec\\" << 2 << 10;
+        << "D:\\Rec" << TVolumeAnswer(Volume(3145727, 10 * MiB + 1)) << "D:\\Rec\\" << 2 << 10;
     QTest::newRow("root keeps its backslash")
-        << "D:\\" << TMeasurement(Volume(MiB - 1, MiB)) << "D:\\" << 0 << 1;
+        << "D:\\" << TVolumeAnswer(Volume(MiB - 1, MiB)) << "D:\\" << 0 << 1;
     QTest::newRow("no backslash at all gets one")
-        << "Rec" << TMeasurement(Volume(5 * MiB, 6 * MiB)) << "Rec\\" << 5 << 6;
+        << "Rec" << TVolumeAnswer(Volume(5 * MiB, 6 * MiB)) << "Rec\\" << 5 << 6;
     QTest::newRow("empty folder stays empty")
-        << "" << TMeasurement(Volume(MiB, MiB)) << "" << 1 << 1;
-    QTest::newRow("unmeasurable") << "X:\\gone" << TMeasurement{} << "X:\\gone\\" << -1 << -1;
+        << "" << TVolumeAnswer(Volume(MiB, MiB)) << "" << 1 << 1;
+    QTest::newRow("unmeasurable") << "X:\\gone" << TVolumeAnswer{} << "X:\\gone\\" << -1 << -1;
     QTest::newRow("2^31 MiB clamped")
-        << "D:\\" << TMeasurement(Volume(quint64(int32Max) * MiB, quint64(int32Max + 1ULL) * MiB))
+        << "D:\\" << TVolumeAnswer(Volume(quint64(int32Max) * MiB, quint64(int32Max + 1ULL) * MiB))
         << "D:\\" << int32Max << int32Max;
     QTest::newRow("huge volume clamped")
-        << "D:\\" << TMeasurement(Volume(huge, huge)) << "D:\\" << int32Max << int32Max;
+        << "D:\\" << TVolumeAnswer(Volume(huge, huge)) << "D:\\" << int32Max << int32Max;
 }
 
 void TestBudget::diskFigures()
 {
     QFETCH(QString, folder);
-    QFETCH(TMeasurement, volume);
+    QFETCH(TVolumeAnswer, volume);
     QFETCH(QString, measuredFolder);
     QFETCH(int, freeMB);
     QFETCH(int, sizeMB);
 
-    TMeasurerScript measurer({volume});
+    TVolumeScript measurer({volume});
 
     QCOMPARE(GetDiskFreeMB(folder), freeMB);
     QCOMPARE(GetDiskSizeMB(folder), sizeMB);

@@ -1,10 +1,11 @@
 // Saving into real files: each case loads a fixture, applies a few changes
 // and compares the saved logger.ini byte for byte with the expected file.
 
-#include "savetestsupport.h"
+#include "support/testsupport.h"
 
 #include "settings/dmmain.h"
 #include "settings/loggersettings.h"
+#include "settings/settingutil.h"
 
 #include <QtTest>
 
@@ -109,7 +110,7 @@ void TestSaveFile::savedFileMatches()
     QFETCH(QString, expected);
     QFETCH(QStringList, changes);
 
-    TScratchMachine machine;
+    TScratchPrefix machine;
     QVERIFY(machine.IsValid());
     QVERIFY(machine.PutIni(Fixture(input)));
     TLineTable lines;
@@ -140,7 +141,7 @@ void TestSaveFile::savedFileMatches()
 // does not own, changed by another program after the load, keep their value.
 void TestSaveFile::foreignChangeOnDiskSurvives()
 {
-    TScratchMachine machine;
+    TScratchPrefix machine;
     QVERIFY(machine.PutIni(Fixture("pq5.ini")));
     TLineTable lines;
     TLoggerSettings settings(lines, GetLoggerIniPath());
@@ -164,7 +165,7 @@ void TestSaveFile::foreignChangeOnDiskSurvives()
 // row after it gets one, all are reported and the file is as it was.
 void TestSaveFile::readOnlyFileIsReportedWithoutLongWait()
 {
-    TScratchMachine machine;
+    TScratchPrefix machine;
     QVERIFY(machine.PutIni(Fixture("pq5.ini")));
     QVERIFY(QFile::setPermissions(machine.IniPath(), QFile::ReadOwner | QFile::ReadGroup));
     TLineTable lines;

@@ -1,12 +1,13 @@
 // The save's write order and retry rule, through an injected INI writer that
 // refuses chosen writes, and the busy-cursor guard around it.
 
-#include "savetestsupport.h"
+#include "support/testsupport.h"
 
 #include "platform/apperror.h"
 #include "settings/dmmain.h"
 #include "settings/hourglass.h"
 #include "settings/loggersettings.h"
+#include "settings/settingutil.h"
 
 #include <QtTest>
 
@@ -117,7 +118,7 @@ private slots:
 // Cursor, backup, system keys with the data-channel defaults, then the rows.
 void TestSaveRetry::writeOrderOfIsdnPriT1()
 {
-    TScratchMachine machine;
+    TScratchPrefix machine;
     QVERIFY(machine.PutIni("[System]\nDevice=RKUT1\n"));
     TFakeSave save(2);
     save.Settings.IniFileName = GetLoggerIniPath();
