@@ -51,7 +51,8 @@ int main(int argc, char *argv[])
     if (args.contains(QStringLiteral("--show")))
         return RunShowCommand(args.contains(QStringLiteral("--json")));
     if (args.contains(QStringLiteral("--console")) ||
-        (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))) {
+        (qEnvironmentVariableIsEmpty("DISPLAY") &&
+         qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))) {
         QCoreApplication app(argc, argv);
         return RunConsole(args);
     }

@@ -18,9 +18,9 @@ class TLineRules
 public:
     explicit TLineRules(TLineTable &table);
 
-    bool RulesActive = false;          // armed by FormShow, disarmed by FormCloseQuery
-    bool SupportsComplexMode = false;  // of the loaded logger, set by FormShow
-    static bool TypeChangeRunning;     // one for the whole program
+    bool RulesActive = false;         // armed by FormShow, disarmed by FormCloseQuery
+    bool SupportsComplexMode = false; // of the loaded logger, set by FormShow
+    static bool TypeChangeRunning;    // one for the whole program
 
     // What opening and closing the line settings window do to the rules:
     // Arm reads SupportsComplexMode of the loaded logger and sets RulesActive.

@@ -9,10 +9,7 @@
 class EAppError : public std::runtime_error
 {
 public:
-    explicit EAppError(const QString &message)
-        : std::runtime_error(message.toStdString())
-    {
-    }
+    explicit EAppError(const QString &message) : std::runtime_error(message.toStdString()) {}
 
     QString Message() const { return QString::fromUtf8(what()); }
 };
