@@ -10,6 +10,8 @@
 // size, so every script puts a filler line "." where it may come: the notice
 // takes it as its OK, or else the next question refuses it and asks again.
 
+#include "support/testsupport.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -21,49 +23,13 @@ namespace {
 
 const QString Program = QStringLiteral(LW_BINARY_DIR "/src/logger-wizard");
 
-QByteArray ReadAll(const QString &path)
+// The fixture as logger.ini (none: no logger installed) and the recording
+// folder C:\Recordings.
+bool Furnish(const TScratchPrefix &prefix, const QString &fixture)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return file.readAll();
+    return prefix.IsValid() && QDir().mkpath(prefix.DriveC() + QStringLiteral("/Recordings")) &&
+           (fixture.isEmpty() || prefix.PutIni(Fixture(fixture)));
 }
-
-QString Fixture(const QString &name)
-{
-    return QStringLiteral(LW_TEST_DATA_DIR "/") + name;
-}
-
-// A Wine-style prefix: dosdevices/c: -> ../drive_c, logger.ini in
-// drive_c/windows, and the recording folder drive_c/Recordings.
-class TPrefix
-{
-public:
-    explicit TPrefix(const QString &fixture)
-    {
-        const QDir root(m_dir.path());
-        root.mkpath(QStringLiteral("drive_c/windows"));
-        root.mkpath(QStringLiteral("drive_c/Recordings"));
-        root.mkpath(QStringLiteral("dosdevices"));
-        QFile::link(QStringLiteral("../drive_c"), root.filePath(QStringLiteral("dosdevices/c:")));
-        if (!fixture.isEmpty()) {
-            QFile::copy(Fixture(fixture), Ini());
-            QFile::setPermissions(Ini(), QFile::ReadOwner | QFile::WriteOwner);
-        }
-    }
-
-    bool IsValid() const { return m_dir.isValid(); }
-    QString Path() const { return m_dir.path(); }
-    QString Ini() const { return m_dir.filePath(QStringLiteral("drive_c/windows/logger.ini")); }
-    QString Backup(int number) const
-    {
-        return m_dir.filePath(
-            QStringLiteral("drive_c/windows/logger.%1").arg(number, 3, 10, QLatin1Char('0')));
-    }
-
-private:
-    QTemporaryDir m_dir;
-};
 
 struct TRun
 {
@@ -73,7 +39,7 @@ struct TRun
 };
 
 // Runs the program without a display, all input given at once.
-TRun Run(const TPrefix &prefix, const QStringList &arguments, const QString &input)
+TRun Run(const TScratchPrefix &prefix, const QStringList &arguments, const QString &input)
 {
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -98,7 +64,7 @@ TRun Run(const TPrefix &prefix, const QStringList &arguments, const QString &inp
 // Byte for byte, but reporting the first line that differs.
 void CompareWithExpected(const QByteArray &actual, const QString &expectedName)
 {
-    const QByteArray expected = ReadAll(Fixture(expectedName));
+    const QByteArray expected = Fixture(expectedName);
     QVERIFY2(!expected.isEmpty(), qPrintable(expectedName));
     const QList<QByteArray> actualLines = actual.split('\n');
     const QList<QByteArray> expectedLines = expected.split('\n');
@@ -113,7 +79,7 @@ void CompareWithExpected(const QByteArray &actual, const QString &expectedName)
 }
 
 // The scripts' quotas must stay below 80 % of the free space.
-bool EnoughFreeSpace(const TPrefix &prefix)
+bool EnoughFreeSpace(const TScratchPrefix &prefix)
 {
     return QStorageInfo(prefix.Path()).bytesAvailable() > qint64(1) << 30;
 }
@@ -156,17 +122,17 @@ void TestConsoleProgram::unattendedSave()
     QFETCH(QString, input);
     QFETCH(QString, expected);
 
-    const TPrefix prefix(fixture);
-    QVERIFY(prefix.IsValid());
+    const TScratchPrefix prefix;
+    QVERIFY(Furnish(prefix, fixture));
     if (!EnoughFreeSpace(prefix))
         QSKIP("less than 1 GiB free beside the scratch prefix");
     const TRun run = Run(prefix, {QStringLiteral("--console"), QStringLiteral("/auto")}, input);
     QVERIFY(run.Finished);
     QCOMPARE(run.ExitCode, 0);
     QVERIFY2(run.Output.contains(QStringLiteral("Save new settings?")), qPrintable(run.Output));
-    CompareWithExpected(ReadAll(prefix.Ini()), expected);
-    QCOMPARE(ReadAll(prefix.Backup(0)), ReadAll(Fixture(fixture)));
-    QVERIFY(!QFile::exists(prefix.Backup(1)));
+    CompareWithExpected(prefix.Ini(), expected);
+    QCOMPARE(ReadBytes(prefix.BackupPath(0)), Fixture(fixture));
+    QVERIFY(!QFile::exists(prefix.BackupPath(1)));
 }
 
 void TestConsoleProgram::runsThatLeaveTheFileAlone_data()
@@ -227,8 +193,8 @@ void TestConsoleProgram::runsThatLeaveTheFileAlone()
     QFETCH(QString, shown);
     QFETCH(QString, notShown);
 
-    const TPrefix prefix(fixture);
-    QVERIFY(prefix.IsValid());
+    const TScratchPrefix prefix;
+    QVERIFY(Furnish(prefix, fixture));
     if (!EnoughFreeSpace(prefix))
         QSKIP("less than 1 GiB free beside the scratch prefix");
     const TRun run = Run(prefix, arguments, input);
@@ -238,16 +204,16 @@ void TestConsoleProgram::runsThatLeaveTheFileAlone()
     QVERIFY2(at >= 0, qPrintable(run.Output));
     QVERIFY2(!run.Output.mid(at).contains(notShown), qPrintable(run.Output));
     if (fixture.isEmpty())
-        QVERIFY(!QFile::exists(prefix.Ini()));
+        QVERIFY(!QFile::exists(prefix.IniPath()));
     else
-        QCOMPARE(ReadAll(prefix.Ini()), ReadAll(Fixture(fixture)));
-    QVERIFY(!QFile::exists(prefix.Backup(0)));
+        QCOMPARE(prefix.Ini(), Fixture(fixture));
+    QVERIFY(!QFile::exists(prefix.BackupPath(0)));
 }
 
 void TestConsoleProgram::interactiveSession()
 {
-    const TPrefix prefix(QStringLiteral("rku9a.ini"));
-    QVERIFY(prefix.IsValid());
+    const TScratchPrefix prefix;
+    QVERIFY(Furnish(prefix, QStringLiteral("rku9a.ini")));
     if (!EnoughFreeSpace(prefix))
         QSKIP("less than 1 GiB free beside the scratch prefix");
     const QString script = QStringLiteral("help\n"
@@ -289,14 +255,14 @@ void TestConsoleProgram::interactiveSession()
         QVERIFY2(run.Output.contains(QLatin1String(expected)), expected);
     // Saved, Exit asks nothing.
     QVERIFY(run.Output.endsWith(QStringLiteral("Main> save\nMain> exit\n")));
-    CompareWithExpected(ReadAll(prefix.Ini()), QStringLiteral("rku9a-session.ini"));
-    QCOMPARE(ReadAll(prefix.Backup(0)), ReadAll(Fixture(QStringLiteral("rku9a.ini"))));
+    CompareWithExpected(prefix.Ini(), QStringLiteral("rku9a-session.ini"));
+    QCOMPARE(ReadBytes(prefix.BackupPath(0)), Fixture(QStringLiteral("rku9a.ini")));
 }
 
 void TestConsoleProgram::noDisplayStartsTheTerminal()
 {
-    const TPrefix prefix(QStringLiteral("pq12.ini"));
-    QVERIFY(prefix.IsValid());
+    const TScratchPrefix prefix;
+    QVERIFY(Furnish(prefix, QStringLiteral("pq12.ini")));
     const TRun run = Run(prefix, {}, QStringLiteral("x\n"));
     QVERIFY(run.Finished);
     QCOMPARE(run.ExitCode, 0);

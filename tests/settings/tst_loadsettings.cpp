@@ -1,8 +1,8 @@
 #include "settings/dmmain.h"
 #include "settings/loggersettings.h"
 
-#include <QDir>
-#include <QFile>
+#include "support/testsupport.h"
+
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -14,19 +14,13 @@ namespace {
 
 using F = TLineField;
 
-QString Fixture(const char *name)
-{
-    return QStringLiteral(LW_TEST_DATA_DIR "/") + QLatin1String(name);
-}
-
 // A logger.ini in a scratch folder, loaded into its own table.
 class TScratchLogger
 {
 public:
     explicit TScratchLogger(const QByteArray &content)
     {
-        QFile file(Path());
-        if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size())
+        if (!WriteBytes(Path(), content))
             qFatal("cannot write the scratch logger.ini");
     }
 
@@ -389,7 +383,7 @@ private slots:
     void channelSectionsByNumber()
     {
         TLineTable lines;
-        const TLoggerSettings s(lines, Fixture("channels.ini"));
+        const TLoggerSettings s(lines, FixturePath("channels.ini"));
         QCOMPARE(s.ChannelCount, 120);
         QCOMPARE(Labels(lines), ExpectedLabels(120));
         const auto name = [&](int channel) {
@@ -489,7 +483,7 @@ private slots:
     void hostileFileGivesABoundedTable()
     {
         TLineTable lines;
-        const TLoggerSettings s(lines, Fixture("hostile.ini"));
+        const TLoggerSettings s(lines, FixturePath("hostile.ini"));
         QCOMPARE(s.Device, QStringLiteral("RKU5A")); // the first [System] section
         QCOMPARE(s.LoggerModel, 3);
         QCOMPARE(s.ChannelCount, MaxChannelCount);
@@ -502,26 +496,14 @@ private slots:
 
     void programStartReadsTheFixedPath()
     {
-        QTemporaryDir prefix;
-        QVERIFY(QDir(prefix.path()).mkpath(QStringLiteral("drive_c/windows")));
-        QVERIFY(QDir(prefix.path()).mkpath(QStringLiteral("dosdevices")));
-        QVERIFY(QFile::link(QStringLiteral("../drive_c"),
-                            prefix.filePath(QStringLiteral("dosdevices/c:"))));
-        QFile ini(prefix.filePath(QStringLiteral("drive_c/windows/logger.ini")));
-        QVERIFY(ini.open(QIODevice::WriteOnly));
-        ini.write("[System]\r\nDevice=PQ12\r\n");
-        ini.close();
-        const QByteArray oldPrefix = qgetenv("WINEPREFIX");
-        qputenv("WINEPREFIX", QFile::encodeName(prefix.path()));
+        const TScratchPrefix prefix;
+        QVERIFY(prefix.IsValid());
+        QVERIFY(prefix.PutIni("[System]\r\nDevice=PQ12\r\n"));
 
         TDtmMain dtm;
         DtmMain = &dtm;
         const TLoggerSettings s;
         DtmMain = nullptr;
-        if (oldPrefix.isNull())
-            qunsetenv("WINEPREFIX");
-        else
-            qputenv("WINEPREFIX", oldPrefix);
 
         QCOMPARE(s.IniFileName, QStringLiteral("C:\\windows\\logger.ini"));
         QCOMPARE(s.LoggerModel, 9);

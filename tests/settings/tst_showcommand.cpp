@@ -1,11 +1,10 @@
-#include <QDir>
-#include <QFile>
+#include "support/testsupport.h"
+
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <algorithm>
@@ -32,17 +31,6 @@ TRun Run(const QString &prefix, const QStringList &args)
     run.ExitCode = process.exitCode();
     run.Out = process.readAllStandardOutput();
     return run;
-}
-
-bool MakePrefix(const QTemporaryDir &prefix, const QString &iniFixture)
-{
-    QDir dir(prefix.path());
-    if (!dir.mkpath(QStringLiteral("drive_c/windows")) || !dir.mkpath(QStringLiteral("dosdevices")))
-        return false;
-    if (!QFile::link(QStringLiteral("../drive_c"), dir.filePath(QStringLiteral("dosdevices/c:"))))
-        return false;
-    return iniFixture.isEmpty() ||
-           QFile::copy(iniFixture, dir.filePath(QStringLiteral("drive_c/windows/logger.ini")));
 }
 
 const QStringList SettingsKeys = {"Device",
@@ -94,9 +82,10 @@ class TstShowCommand : public QObject
 private slots:
     void jsonHoldsTheLoadedSettings()
     {
-        QTemporaryDir prefix;
-        QVERIFY(MakePrefix(prefix, QStringLiteral(LW_TEST_DATA_DIR "/show.ini")));
-        const TRun run = Run(prefix.path(), {"--show", "--json"});
+        const TScratchPrefix prefix;
+        QVERIFY(prefix.IsValid());
+        QVERIFY(prefix.PutIni(Fixture("show.ini")));
+        const TRun run = Run(prefix.Path(), {"--show", "--json"});
         QCOMPARE(run.ExitCode, 0);
         QJsonParseError error;
         const QJsonObject json = QJsonDocument::fromJson(run.Out, &error).object();
@@ -129,8 +118,7 @@ private slots:
         QCOMPARE(json["DeviceCount"], QJsonValue(1));
         QCOMPARE(json["SimplePurgeMode"], QJsonValue(true));
         QCOMPARE(QFileInfo(json["IniPath"].toString()).canonicalFilePath(),
-                 QFileInfo(prefix.filePath(QStringLiteral("drive_c/windows/logger.ini")))
-                     .canonicalFilePath());
+                 QFileInfo(prefix.IniPath()).canonicalFilePath());
 
         const QJsonArray lines = json["Lines"].toArray();
         QCOMPARE(lines.size(), 8);
@@ -163,35 +151,36 @@ private slots:
 
     void noLoggerInstalled()
     {
-        QTemporaryDir prefix;
-        QVERIFY(MakePrefix(prefix, QString()));
-        const TRun json = Run(prefix.path(), {"--show", "--json"});
+        const TScratchPrefix prefix;
+        QVERIFY(prefix.IsValid());
+        const TRun json = Run(prefix.Path(), {"--show", "--json"});
         QCOMPARE(json.ExitCode, 0);
         const QJsonObject object = QJsonDocument::fromJson(json.Out).object();
         QCOMPARE(object["LoggerModel"], QJsonValue(0));
         QCOMPARE(object["Lines"], QJsonValue(QJsonArray()));
         QCOMPARE(object.keys().size(), SettingsKeys.size());
 
-        const TRun text = Run(prefix.path(), {"--show"});
+        const TRun text = Run(prefix.Path(), {"--show"});
         QCOMPARE(text.ExitCode, 0);
         QVERIFY2(text.Out.contains("No logger is installed"), text.Out.constData());
     }
 
     void summaryAndOtherSwitches()
     {
-        QTemporaryDir prefix;
-        QVERIFY(MakePrefix(prefix, QStringLiteral(LW_TEST_DATA_DIR "/show.ini")));
-        const TRun summary = Run(prefix.path(), {"--show"});
+        const TScratchPrefix prefix;
+        QVERIFY(prefix.IsValid());
+        QVERIFY(prefix.PutIni(Fixture("show.ini")));
+        const TRun summary = Run(prefix.Path(), {"--show"});
         QCOMPARE(summary.ExitCode, 0);
         for (const char *part :
              {"PQ5 (model 6)", "C:\\Logger Audio", "5.4.2", "Channels:           8", "Disable 1",
               "Loopstart 1", "VOX 5", "350 MB"})
             QVERIFY2(summary.Out.contains(part), part);
 
-        const TRun version = Run(prefix.path(), {"--version"});
+        const TRun version = Run(prefix.Path(), {"--version"});
         QCOMPARE(version.ExitCode, 0);
         QCOMPARE(version.Out, QByteArray("logger-wizard 1.8.0\n"));
-        const TRun help = Run(prefix.path(), {"--help"});
+        const TRun help = Run(prefix.Path(), {"--help"});
         QCOMPARE(help.ExitCode, 0);
         QVERIFY(help.Out.contains("--show --json"));
     }
