@@ -3,13 +3,15 @@
 #include "platform/fileops.h"
 #include "platform/systemcalls.h"
 #include "platform/winpath.h"
+#include "support/testsupport.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStorageInfo>
-#include <QTemporaryDir>
 #include <QTest>
+
+#include <optional>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -19,18 +21,6 @@ using Platform::TCopyResult;
 Q_DECLARE_METATYPE(Platform::TCopyResult)
 
 namespace {
-
-bool WriteFile(const QString &path, const QByteArray &content)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
-}
-
-QByteArray ReadFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
-}
 
 bool MakeLink(const QString &target, const QString &link)
 {
@@ -48,13 +38,6 @@ QStringList HiddenEntries(const QString &folder)
 {
     return QDir(folder).entryList({QStringLiteral(".*")},
                                   QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-}
-
-// Debug trace text captured from the message handler.
-QStringList g_messages;
-void CaptureMessage(QtMsgType, const QMessageLogContext &context, const QString &text)
-{
-    g_messages << QString::fromLatin1(context.category) + QLatin1Char('|') + text;
 }
 
 } // namespace
@@ -90,36 +73,28 @@ private slots:
     void traceIsSilentUnlessEnabled();
 
 private:
-    QTemporaryDir m_dir;
+    std::optional<TScratchPrefix> m_prefix;
     QString m_driveC;
 };
 
-// A Wine-style prefix: dosdevices/c: is a relative link to drive_c.
+// A fresh prefix for every test, its windows folder spelt "Windows".
 void TstPlatformFiles::init()
 {
-    QVERIFY(m_dir.isValid());
-    QDir root(m_dir.path());
-    QVERIFY(root.mkpath(QStringLiteral("prefix/drive_c/Windows")));
-    QVERIFY(root.mkpath(QStringLiteral("prefix/drive_c/Logger Audio")));
-    QVERIFY(root.mkpath(QStringLiteral("prefix/drive_c/Data")));
-    QVERIFY(root.mkpath(QStringLiteral("prefix/drive_c/data")));
-    QVERIFY(root.mkpath(QString::fromUtf8("prefix/drive_c/\xC3\x84rger")));
-    QVERIFY(root.mkpath(QStringLiteral("prefix/dosdevices")));
-    QVERIFY(MakeLink(QStringLiteral("../drive_c"),
-                     m_dir.filePath(QStringLiteral("prefix/dosdevices/c:"))));
-    m_driveC = m_dir.filePath(QStringLiteral("prefix/dosdevices/c:"));
-    QVERIFY(WriteFile(m_driveC + QStringLiteral("/Windows/Logger.INI"), "[System]\r\n"));
-    qputenv("WINEPREFIX", QFile::encodeName(m_dir.filePath(QStringLiteral("prefix"))));
+    m_prefix.emplace(QStringLiteral("Windows"));
+    QVERIFY(m_prefix->IsValid());
+    m_driveC = m_prefix->DriveC();
+    const QDir driveC(m_driveC);
+    QVERIFY(driveC.mkpath(QStringLiteral("Logger Audio")));
+    QVERIFY(driveC.mkpath(QStringLiteral("Data")));
+    QVERIFY(driveC.mkpath(QStringLiteral("data")));
+    QVERIFY(driveC.mkpath(QString::fromUtf8("\xC3\x84rger")));
+    QVERIFY(WriteBytes(m_driveC + QStringLiteral("/Windows/Logger.INI"), "[System]\r\n"));
 }
 
 void TstPlatformFiles::cleanup()
 {
-    Platform::SetVolumeMeasurer({});
-    Platform::SetSleepHook({});
-    qInstallMessageHandler(nullptr);
-    QLoggingCategory::setFilterRules(QString());
-    QVERIFY(QDir(m_dir.path()).removeRecursively());
-    QVERIFY(QDir().mkpath(m_dir.path()));
+    QVERIFY(QDir(m_prefix->Root()).removeRecursively());
+    m_prefix.reset();
 }
 
 void TstPlatformFiles::resolveWindowsPath_data()
@@ -198,7 +173,7 @@ void TstPlatformFiles::existenceFollowsLinks()
     QVERIFY(Platform::FolderExists(QStringLiteral("C:\\Windows\\FolderLink")));
     QVERIFY(!Platform::FolderExists(QStringLiteral("C:\\windows\\logger.ini")));
     QVERIFY(!Platform::FolderExists(QStringLiteral("C:\\Recordings")));
-    QVERIFY(Platform::FolderExists(m_dir.path()));
+    QVERIFY(Platform::FolderExists(m_prefix->Root()));
 }
 
 void TstPlatformFiles::copyFileExclusive_data()
@@ -226,9 +201,9 @@ void TstPlatformFiles::copyFileExclusive()
                                         : QStringLiteral("C:\\windows\\missing.ini");
     const QString target = folder + QStringLiteral("logger.000");
     const QString victim = folder + QStringLiteral("victim");
-    QVERIFY(WriteFile(victim, "keep"));
+    QVERIFY(WriteBytes(victim, "keep"));
     if (occupant == QLatin1String("file"))
-        QVERIFY(WriteFile(target, "old backup"));
+        QVERIFY(WriteBytes(target, "old backup"));
     else if (occupant == QLatin1String("folder"))
         QVERIFY(QDir().mkdir(target));
     else if (occupant == QLatin1String("link"))
@@ -241,15 +216,15 @@ void TstPlatformFiles::copyFileExclusive()
     QCOMPARE(Platform::CopyFileExclusive(source, QStringLiteral("C:\\windows\\logger.000")),
              expected);
 
-    QCOMPARE(ReadFile(victim), QByteArray("keep"));
+    QCOMPARE(ReadBytes(victim), QByteArray("keep"));
     QVERIFY(!QFileInfo::exists(folder + QStringLiteral("planted")));
     if (expected == TCopyResult::Copied) {
-        QCOMPARE(ReadFile(target), QByteArray("[System]\r\n"));
+        QCOMPARE(ReadBytes(target), QByteArray("[System]\r\n"));
         QCOMPARE(ModeOf(target), mode_t(0640));
     } else if (expected == TCopyResult::Failed) {
         QVERIFY(!QFileInfo(target).exists() && !QFileInfo(target).isSymLink());
     } else if (occupant == QLatin1String("file")) {
-        QCOMPARE(ReadFile(target), QByteArray("old backup"));
+        QCOMPARE(ReadBytes(target), QByteArray("old backup"));
     }
 }
 
@@ -279,7 +254,7 @@ void TstPlatformFiles::replaceKeepsModeAndLeavesNoTemporary()
     const QString path = m_driveC + QStringLiteral("/Windows/Logger.INI");
     QVERIFY(::chmod(QFile::encodeName(path).constData(), 0604) == 0);
     Platform::ReplaceFileAtomically(QStringLiteral("C:\\windows\\logger.ini"), "new content");
-    QCOMPARE(ReadFile(path), QByteArray("new content"));
+    QCOMPARE(ReadBytes(path), QByteArray("new content"));
     QCOMPARE(ModeOf(path), mode_t(0604));
     QCOMPARE(HiddenEntries(QFileInfo(path).absolutePath()), QStringList());
 }
@@ -291,14 +266,14 @@ void TstPlatformFiles::replaceWritesThroughLinks()
     const QString real = m_driveC + QStringLiteral("/Data/real.ini");
     const QString middle = m_driveC + QStringLiteral("/data/middle.ini");
     const QString link = m_driveC + QStringLiteral("/Windows/Logger.INI");
-    QVERIFY(WriteFile(real, "old"));
+    QVERIFY(WriteBytes(real, "old"));
     QVERIFY(::chmod(QFile::encodeName(real).constData(), 0600) == 0);
     QVERIFY(MakeLink(QFileInfo(real).absoluteFilePath(), middle));
     QVERIFY(QFile::remove(link));
     QVERIFY(MakeLink(QStringLiteral("../data/middle.ini"), link));
 
     Platform::ReplaceFileAtomically(QStringLiteral("C:\\windows\\logger.ini"), "through");
-    QCOMPARE(ReadFile(real), QByteArray("through"));
+    QCOMPARE(ReadBytes(real), QByteArray("through"));
     QCOMPARE(ModeOf(real), mode_t(0600));
     QVERIFY(QFileInfo(link).isSymLink());
     QVERIFY(QFileInfo(middle).isSymLink());
@@ -308,7 +283,7 @@ void TstPlatformFiles::replaceWritesThroughLinks()
     // A dangling link: the file it names is created.
     QVERIFY(QFile::remove(real));
     Platform::ReplaceFileAtomically(QStringLiteral("C:\\windows\\logger.ini"), "again");
-    QCOMPARE(ReadFile(real), QByteArray("again"));
+    QCOMPARE(ReadBytes(real), QByteArray("again"));
     QVERIFY(QFileInfo(link).isSymLink());
 }
 
@@ -318,7 +293,7 @@ void TstPlatformFiles::replaceCreatesMissingFile()
     Platform::ReplaceFileAtomically(QStringLiteral("C:\\windows\\new.ini"), QByteArray("a\0b", 3));
     ::umask(mask);
     const QString path = m_driveC + QStringLiteral("/Windows/new.ini");
-    QCOMPARE(ReadFile(path), QByteArray("a\0b", 3));
+    QCOMPARE(ReadBytes(path), QByteArray("a\0b", 3));
     QCOMPARE(ModeOf(path), mode_t(0644));
 }
 
@@ -353,10 +328,10 @@ void TstPlatformFiles::replaceRemovesStaleTemporaries()
     const QString live = folder + QStringLiteral(".Logger.INI.%1.tmp").arg(::getppid());
     const QString other = folder + QStringLiteral(".other.ini.999999999.tmp");
     for (const QString &path : {stale, live, other})
-        QVERIFY(WriteFile(path, "partial"));
+        QVERIFY(WriteBytes(path, "partial"));
 
     Platform::ReplaceFileAtomically(QStringLiteral("C:\\windows\\logger.ini"), "complete");
-    QCOMPARE(ReadFile(folder + QStringLiteral("Logger.INI")), QByteArray("complete"));
+    QCOMPARE(ReadBytes(folder + QStringLiteral("Logger.INI")), QByteArray("complete"));
     QVERIFY(!QFileInfo::exists(stale));
     QVERIFY(QFileInfo::exists(live));
     QVERIFY(QFileInfo::exists(other));
@@ -364,8 +339,8 @@ void TstPlatformFiles::replaceRemovesStaleTemporaries()
     // Wildcard characters in the name are just characters.
     const QString bracketed = folder + QStringLiteral(".log[1].ini.999999999.tmp");
     const QString lookalike = folder + QStringLiteral(".log1.ini.999999999.tmp");
-    QVERIFY(WriteFile(bracketed, "partial"));
-    QVERIFY(WriteFile(lookalike, "partial"));
+    QVERIFY(WriteBytes(bracketed, "partial"));
+    QVERIFY(WriteBytes(lookalike, "partial"));
     Platform::ReplaceFileAtomically(QStringLiteral("C:\\windows\\log[1].ini"), "complete");
     QVERIFY(!QFileInfo::exists(bracketed));
     QVERIFY(QFileInfo::exists(lookalike));
@@ -393,15 +368,11 @@ void TstPlatformFiles::measureVolume()
 
 void TstPlatformFiles::volumeMeasurerCanBeReplaced()
 {
-    QStringList asked;
-    Platform::SetVolumeMeasurer([&asked](const QString &directory) {
-        asked << directory;
-        return std::optional<Platform::TVolumeFigures>(Platform::TVolumeFigures{3145727, 10, 20});
-    });
+    const TVolumeScript measurer({Platform::TVolumeFigures{3145727, 10, 20}});
     const auto figures = Platform::MeasureVolume(QStringLiteral("D:\\Rec\\"));
     QVERIFY(figures.has_value());
     QCOMPARE(figures->AvailableToCaller, quint64(3145727));
-    QCOMPARE(asked, QStringList{QStringLiteral("D:\\Rec\\")});
+    QCOMPARE(measurer.Folders(), QStringList{QStringLiteral("D:\\Rec\\")});
 
     Platform::SetVolumeMeasurer({});
     QCOMPARE(Platform::MeasureVolume(QStringLiteral("D:\\Rec\\")), std::nullopt);
@@ -410,29 +381,27 @@ void TstPlatformFiles::volumeMeasurerCanBeReplaced()
 
 void TstPlatformFiles::sleepGoesThroughHook()
 {
-    QList<int> pauses;
-    Platform::SetSleepHook([&pauses](int milliseconds) { pauses << milliseconds; });
+    const TPauseRecorder pauses;
     Platform::Sleep(250);
     Platform::Sleep(0);
-    QCOMPARE(pauses, (QList<int>{250, 0}));
+    QCOMPARE(pauses.Pauses(), (QList<int>{250, 0}));
 
     Platform::SetSleepHook({});
     Platform::Sleep(0); // the real pause, with nothing to wait for
-    QCOMPARE(pauses.size(), 2);
+    QCOMPARE(pauses.Pauses().size(), 2);
 }
 
 void TstPlatformFiles::traceIsSilentUnlessEnabled()
 {
-    g_messages.clear();
-    qInstallMessageHandler(CaptureMessage);
+    const TTraceRecorder trace(TTraceRecorder::TTrace::Off);
     Platform::OutputDebugString(QStringLiteral("Retry"));
-    QCOMPARE(g_messages, QStringList());
+    QCOMPARE(trace.Messages(), QStringList());
 
-    QLoggingCategory::setFilterRules(QStringLiteral("logger.trace.debug=true"));
+    TTraceRecorder::SwitchOn();
     Platform::OutputDebugString(QStringLiteral("Retry"));
     Platform::OutputDebugString(QStringLiteral("say \"100\""));
-    QCOMPARE(g_messages, (QStringList{QStringLiteral("logger.trace|Retry"),
-                                      QStringLiteral("logger.trace|say \"100\"")}));
+    QCOMPARE(trace.Messages(), (QStringList{QStringLiteral("logger.trace|Retry"),
+                                            QStringLiteral("logger.trace|say \"100\"")}));
 }
 
 QTEST_GUILESS_MAIN(TstPlatformFiles)

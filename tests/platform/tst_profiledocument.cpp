@@ -1,4 +1,5 @@
 #include "platform/profile.h"
+#include "support/testsupport.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -23,14 +24,6 @@ struct TWrite
     QString Value;
 };
 using TWrites = QList<TWrite>;
-
-QByteArray ReadFixture(const QString &name)
-{
-    QFile file(QStringLiteral(LW_TEST_DATA_DIR "/") + name);
-    if (!file.open(QIODevice::ReadOnly))
-        qFatal("missing fixture %s", qPrintable(name));
-    return file.readAll();
-}
 
 QByteArray Utf16(const QString &text, bool littleEndian)
 {
@@ -297,7 +290,7 @@ void TstProfileDocument::encodings()
 void TstProfileDocument::untouchedFixtureRoundTrips()
 {
     for (const char *name : {"recorder.ini", "recorder-lf.ini", "mixed-endings.ini"}) {
-        const QByteArray file = ReadFixture(QString::fromLatin1(name));
+        const QByteArray file = Fixture(QString::fromLatin1(name));
         QCOMPARE(TProfileDocument::FromBytes(file).ToBytes(), file);
     }
 }
@@ -323,10 +316,9 @@ void TstProfileDocument::writtenFixtureChangesOnlyWrittenLines()
     };
     for (const char *name : {"recorder.ini", "recorder-lf.ini"}) {
         const QString fixture = QString::fromLatin1(name);
-        TProfileDocument document = TProfileDocument::FromBytes(ReadFixture(fixture));
+        TProfileDocument document = TProfileDocument::FromBytes(Fixture(fixture));
         Apply(document, writes);
-        QCOMPARE(document.ToBytes(),
-                 ReadFixture(fixture.chopped(4) + QStringLiteral(".written.ini")));
+        QCOMPARE(document.ToBytes(), Fixture(fixture.chopped(4) + QStringLiteral(".written.ini")));
     }
 }
 

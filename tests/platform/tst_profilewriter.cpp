@@ -1,13 +1,15 @@
 #include "platform/apperror.h"
 #include "platform/profile.h"
+#include "support/testsupport.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
-#include <QTemporaryDir>
 #include <QTest>
+
+#include <optional>
 
 #include <sys/stat.h>
 
@@ -16,18 +18,6 @@ using Platform::TProfileDocument;
 namespace {
 
 constexpr int ChildKeyCount = 200;
-
-bool WriteFile(const QString &path, const QByteArray &content)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
-}
-
-QByteArray ReadFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
-}
 
 bool SetMode(const QString &path, mode_t mode)
 {
@@ -72,33 +62,28 @@ private slots:
     void killedSaveLeavesOldOrNewFile();
 
 private:
-    QTemporaryDir m_dir;
+    std::optional<TScratchPrefix> m_prefix;
     QString m_windows; // the native C:\windows
     QString m_ini;     // the native C:\windows\logger.ini
 };
 
 void TstProfileWriter::init()
 {
-    QVERIFY(m_dir.isValid());
-    QDir root(m_dir.path());
-    QVERIFY(root.mkpath(QStringLiteral("prefix/drive_c/windows")));
-    QVERIFY(root.mkpath(QStringLiteral("prefix/dosdevices")));
-    QVERIFY(QFile::link(QStringLiteral("../drive_c"),
-                        m_dir.filePath(QStringLiteral("prefix/dosdevices/c:"))));
-    qputenv("WINEPREFIX", QFile::encodeName(m_dir.filePath(QStringLiteral("prefix"))));
-    m_windows = m_dir.filePath(QStringLiteral("prefix/drive_c/windows"));
+    m_prefix.emplace();
+    QVERIFY(m_prefix->IsValid());
+    m_windows = m_prefix->Path() + QStringLiteral("/drive_c/windows");
     m_ini = m_windows + QStringLiteral("/logger.ini");
 }
 
 void TstProfileWriter::cleanup()
 {
-    QVERIFY(QDir(m_dir.path()).removeRecursively());
-    QVERIFY(QDir().mkpath(m_dir.path()));
+    QVERIFY(QDir(m_prefix->Root()).removeRecursively());
+    m_prefix.reset();
 }
 
 void TstProfileWriter::loadReadsWindowsPath()
 {
-    QVERIFY(WriteFile(m_ini, "[System]\r\nDevice=LD8\r\n"));
+    QVERIFY(WriteBytes(m_ini, "[System]\r\nDevice=LD8\r\n"));
     const std::optional<TProfileDocument> document =
         TProfileDocument::Load(QStringLiteral("C:\\WINDOWS\\Logger.INI"));
     QVERIFY(document.has_value());
@@ -110,7 +95,7 @@ void TstProfileWriter::loadReadsWindowsPath()
 void TstProfileWriter::writesLandAtFlush()
 {
     const QByteArray old = "; settings\r\n[System]\r\nPurgeMode=Legacy\r\n\r\n[Other]\r\nx=1\r\n";
-    QVERIFY(WriteFile(m_ini, old));
+    QVERIFY(WriteBytes(m_ini, old));
     QVERIFY(SetMode(m_ini, 0640));
 
     const auto writer = Platform::OpenProfileWriter(QStringLiteral("C:\\WINDOWS\\Logger.ini"));
@@ -119,12 +104,12 @@ void TstProfileWriter::writesLandAtFlush()
     writer->WriteString(QStringLiteral("System"), QStringLiteral("SetBlankFieldToNone"),
                         QStringLiteral("No"));
     writer->WriteString(QStringLiteral("Line01"), QStringLiteral("Mode"), QStringLiteral("VOX"));
-    QCOMPARE(ReadFile(m_ini), old);
+    QCOMPARE(ReadBytes(m_ini), old);
 
     writer->Flush();
-    QCOMPARE(ReadFile(m_ini), QByteArray("; settings\r\n[System]\r\nPurgeMode=Simple\r\n"
-                                         "SetBlankFieldToNone=No\r\n\r\n[Other]\r\nx=1\r\n"
-                                         "[Line01]\r\nMode=VOX\r\n"));
+    QCOMPARE(ReadBytes(m_ini), QByteArray("; settings\r\n[System]\r\nPurgeMode=Simple\r\n"
+                                          "SetBlankFieldToNone=No\r\n\r\n[Other]\r\nx=1\r\n"
+                                          "[Line01]\r\nMode=VOX\r\n"));
     struct stat info = {};
     QVERIFY(::stat(QFile::encodeName(m_ini).constData(), &info) == 0);
     QCOMPARE(info.st_mode & 07777, mode_t(0640));
@@ -144,19 +129,19 @@ void TstProfileWriter::missingFileIsCreatedAtFlush()
                         QStringLiteral("Simple"));
     QVERIFY(!QFileInfo::exists(m_ini));
     writer->Flush();
-    QCOMPARE(ReadFile(m_ini), QByteArray("[System]\r\nPurgeMode=Simple\r\n"));
+    QCOMPARE(ReadBytes(m_ini), QByteArray("[System]\r\nPurgeMode=Simple\r\n"));
 }
 
 // The writer works on the file as it was when it was opened: a change made
 // on disk afterwards is replaced by the writer's whole file at Flush.
 void TstProfileWriter::writesApplyToFileAsOpened()
 {
-    QVERIFY(WriteFile(m_ini, "[A]\nk=1\n"));
+    QVERIFY(WriteBytes(m_ini, "[A]\nk=1\n"));
     const auto writer = Platform::OpenProfileWriter(m_ini);
-    QVERIFY(WriteFile(m_ini, "[A]\nk=changed meanwhile\n"));
+    QVERIFY(WriteBytes(m_ini, "[A]\nk=changed meanwhile\n"));
     writer->WriteString(QStringLiteral("A"), QStringLiteral("j"), QStringLiteral("2"));
     writer->Flush();
-    QCOMPARE(ReadFile(m_ini), QByteArray("[A]\nk=1\nj=2\n"));
+    QCOMPARE(ReadBytes(m_ini), QByteArray("[A]\nk=1\nj=2\n"));
 }
 
 // A file that nobody may write, as a read-only file of the recorder's system:
@@ -164,7 +149,7 @@ void TstProfileWriter::writesApplyToFileAsOpened()
 // so the save goes on once the file may be written.
 void TstProfileWriter::readOnlyFileRefusesEveryWrite()
 {
-    QVERIFY(WriteFile(m_ini, "[System]\r\nPurgeMode=Legacy\r\n"));
+    QVERIFY(WriteBytes(m_ini, "[System]\r\nPurgeMode=Legacy\r\n"));
     QVERIFY(SetMode(m_ini, 0444));
     const auto writer = Platform::OpenProfileWriter(QStringLiteral("C:\\windows\\logger.ini"));
     for (int attempt = 0; attempt < 3; ++attempt) {
@@ -173,13 +158,13 @@ void TstProfileWriter::readOnlyFileRefusesEveryWrite()
                                                                 QStringLiteral("Simple")));
     }
     writer->Flush();
-    QCOMPARE(ReadFile(m_ini), QByteArray("[System]\r\nPurgeMode=Legacy\r\n"));
+    QCOMPARE(ReadBytes(m_ini), QByteArray("[System]\r\nPurgeMode=Legacy\r\n"));
 
     QVERIFY(SetMode(m_ini, 0644));
     writer->WriteString(QStringLiteral("System"), QStringLiteral("PurgeMode"),
                         QStringLiteral("Simple"));
     writer->Flush();
-    QCOMPARE(ReadFile(m_ini), QByteArray("[System]\r\nPurgeMode=Simple\r\n"));
+    QCOMPARE(ReadBytes(m_ini), QByteArray("[System]\r\nPurgeMode=Simple\r\n"));
 }
 
 void TstProfileWriter::missingFolderRefusesWrites()
@@ -193,7 +178,7 @@ void TstProfileWriter::missingFolderRefusesWrites()
         QVERIFY(error.Message().startsWith(QStringLiteral("Cannot write C:\\nowhere\\logger.ini")));
     }
     writer->Flush();
-    QVERIFY(!QFileInfo::exists(m_dir.filePath(QStringLiteral("prefix/drive_c/nowhere"))));
+    QVERIFY(!QFileInfo::exists(m_prefix->Path() + QStringLiteral("/drive_c/nowhere")));
 }
 
 // Something that cannot be read stands at the path (here a folder, which
@@ -207,10 +192,10 @@ void TstProfileWriter::unreadableFileRefusesWrites()
         EAppError,
         writer->WriteString(QStringLiteral("A"), QStringLiteral("k"), QStringLiteral("1")));
     QVERIFY(QDir().rmdir(m_ini));
-    QVERIFY(WriteFile(m_ini, "[A]\nj=2\n"));
+    QVERIFY(WriteBytes(m_ini, "[A]\nj=2\n"));
     writer->WriteString(QStringLiteral("A"), QStringLiteral("k"), QStringLiteral("1"));
     writer->Flush();
-    QCOMPARE(ReadFile(m_ini), QByteArray("[A]\nj=2\nk=1\n"));
+    QCOMPARE(ReadBytes(m_ini), QByteArray("[A]\nj=2\nk=1\n"));
 }
 
 void TstProfileWriter::unflushedWritesLandWhenReleased()
@@ -219,7 +204,7 @@ void TstProfileWriter::unflushedWritesLandWhenReleased()
         const auto writer = Platform::OpenProfileWriter(QStringLiteral("C:\\windows\\logger.ini"));
         writer->WriteString(QStringLiteral("A"), QStringLiteral("k"), QStringLiteral("1"));
     }
-    QCOMPARE(ReadFile(m_ini), QByteArray("[A]\r\nk=1\r\n"));
+    QCOMPARE(ReadBytes(m_ini), QByteArray("[A]\r\nk=1\r\n"));
 }
 
 // A helper process saves the file over and over and is killed at moments
@@ -232,7 +217,7 @@ void TstProfileWriter::killedSaveLeavesOldOrNewFile()
     QByteArray initial = "; recorder settings\r\n[System]\r\nDevice=LD8\r\n\r\n[Foreign]\r\n";
     for (int i = 0; i < 4000; ++i)
         initial += "Entry" + QByteArray::number(i) + "=" + QByteArray(40, 'x') + "\r\n";
-    QVERIFY(WriteFile(m_ini, initial));
+    QVERIFY(WriteBytes(m_ini, initial));
 
     QRandomGenerator random(20240611);
     int nextRound = 1;
@@ -258,7 +243,7 @@ void TstProfileWriter::killedSaveLeavesOldOrNewFile()
         roundsSeen += reportsBeforeKill;
         nextRound += 1000;
 
-        const QByteArray now = ReadFile(m_ini);
+        const QByteArray now = ReadBytes(m_ini);
         if (now != initial) {
             const TProfileDocument document = TProfileDocument::FromBytes(now);
             const int round = document.ReadInteger(u"System", u"Device", -1);
