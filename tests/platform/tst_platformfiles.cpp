@@ -34,12 +34,6 @@ mode_t ModeOf(const QString &path)
     return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode & 07777 : 0;
 }
 
-QStringList HiddenEntries(const QString &folder)
-{
-    return QDir(folder).entryList({QStringLiteral(".*")},
-                                  QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-}
-
 } // namespace
 
 class TstPlatformFiles : public QObject

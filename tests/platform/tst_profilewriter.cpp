@@ -24,12 +24,6 @@ bool SetMode(const QString &path, mode_t mode)
     return ::chmod(QFile::encodeName(path).constData(), mode) == 0;
 }
 
-QStringList HiddenEntries(const QString &folder)
-{
-    return QDir(folder).entryList({QStringLiteral(".*")},
-                                  QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-}
-
 // What the helper's save of one round makes of the starting content.
 QByteArray AfterRound(const QByteArray &start, int round)
 {

@@ -38,6 +38,13 @@ inline bool WriteBytes(const QString &path, const QByteArray &bytes)
            file.write(bytes) == bytes.size();
 }
 
+// The hidden files of a folder, where a save keeps its temporary file.
+inline QStringList HiddenEntries(const QString &folder)
+{
+    return QDir(folder).entryList({QStringLiteral(".*")},
+                                  QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
+
 // A file of the test's data folder.
 inline QString FixturePath(const QString &name)
 {
