@@ -182,7 +182,7 @@ inline TVolumeAnswer MegabyteVolume(qint64 sizeMB, qint64 freeMB)
 {
     if (sizeMB < 0 || freeMB < 0)
         return std::nullopt;
-    constexpr quint64 MiB = 1024 * 1024;
+    constexpr quint64 MiB = 1024ULL * 1024;
     Platform::TVolumeFigures figures;
     figures.TotalBytes = quint64(sizeMB) * MiB;
     figures.AvailableToCaller = quint64(freeMB) * MiB;
