@@ -142,6 +142,17 @@ void TstProfileDocument::readRules_data()
                                   << "k" << value("2");
     QTest::newRow("lone CR breaks lines") << QByteArray("[A]\rk=1\rj=2") << "A"
                                           << "j" << value("2");
+    QTest::newRow("indented header after lone CR") << QByteArray("[A]\rk=1\r \t[B]\rk=2") << "B"
+                                                   << "k" << value("2");
+    QTest::newRow("bracket after text opens nothing") << QByteArray("[A]\nx [B]\nk=1\n") << "A"
+                                                      << "k" << value("1");
+    QTest::newRow("bracket in a value opens nothing") << QByteArray("[A]\nj=[B]\nk=1\n") << "B"
+                                                      << "k" << missing;
+    QTest::newRow("UTF-16 indented header after mixed breaks")
+        << Utf16(QStringLiteral("k=0\r[A]\r\n  [B] x\nk=2\n"), false) << "b"
+        << "K" << value("2");
+    QTest::newRow("empty section name") << QByteArray("k=1\n[]\nk=2\n") << ""
+                                        << "k" << value("2");
 }
 
 void TstProfileDocument::readRules()
