@@ -40,7 +40,7 @@ struct TDeviceType
 };
 
 // In the order they are tried.
-constexpr std::array<TDeviceType, 8> DeviceTypes = {{
+const std::array<TDeviceType, 8> DeviceTypes = {{
     {u"RKU9A", 11, 24, true},
     {T1DeviceSection, T1LoggerModel, 24, false},
     {u"RKU5A", 3, 8, false},
