@@ -47,7 +47,7 @@ QStringView TrimBlanks(QStringView text)
 // The value as a read returns it: blanks around it removed, then one pair of
 // matching quotes around the whole of it, then cut to the longest value a
 // read can return (never in the middle of a surrogate pair).
-QString ReadableValue(QStringView raw)
+QString ReadableValue(const QString &raw)
 {
     QStringView value = TrimBlanks(raw);
     if (value.size() >= 2 && (value.front() == u'"' || value.front() == u'\'') &&
@@ -59,7 +59,8 @@ QString ReadableValue(QStringView raw)
             --length;
         value = value.left(length);
     }
-    return value.toString();
+    // Most values are given back as they stand: no copy then.
+    return value.size() == raw.size() ? raw : value.toString();
 }
 
 // Windows-1252: bytes 0x80 to 0x9F. The five bytes the code page leaves
@@ -98,10 +99,36 @@ QByteArray EncodeCp1252(QStringView text)
     return bytes;
 }
 
+constexpr quint64 EveryByte = 0x0101010101010101ULL;
+constexpr quint64 HighBits = 0x8080808080808080ULL;
+
+quint64 LoadWord(const char *data)
+{
+    quint64 word = 0;
+    std::memcpy(&word, data, sizeof word);
+    return word;
+}
+
+// Whether a byte of the word is the given ASCII byte.
+bool HasByte(quint64 word, char byte)
+{
+    const quint64 differences = word ^ (EveryByte * uchar(byte));
+    return ((differences - EveryByte) & ~differences & HighBits) != 0;
+}
+
 bool IsValidUtf8(const char *data, qsizetype size)
 {
+    constexpr qsizetype Block = 4 * sizeof(quint64);
     qsizetype i = 0;
     while (i < size) {
+        // Most files are plain ASCII: skip blocks in which no byte has its
+        // high bit set.
+        while (size - i >= Block && ((LoadWord(data + i) | LoadWord(data + i + 8) |
+                                      LoadWord(data + i + 16) | LoadWord(data + i + 24)) &
+                                     HighBits) == 0)
+            i += Block;
+        if (i == size)
+            break;
         const auto lead = uchar(data[i]);
         if (lead < 0x80) {
             ++i;
@@ -307,13 +334,21 @@ std::optional<qint32> ParseProfileInteger(QStringView text)
 // Line breaks are CR LF, LF or a lone CR. Keys before the first header
 // belong to no section, and the lines of a repeated section are never
 // looked at: reads and writes both take the first section of a name.
+//
+// Loading finds only the section headers; the keys of a section are indexed
+// the first time the section is asked for, so the many sections a program
+// never reads cost no more than a search for "[". Reads therefore change the
+// index behind a const document: one document is not for several threads.
 struct TProfileDocument::TImpl
 {
     struct TSection
     {
-        qsizetype nameBegin = 0; // byte offset, or -1 - n for the n-th added section
-        qsizetype insertAt = 0;  // where added keys go: after its last key line
+        qsizetype nameBegin = 0;  // byte offset, or -1 - n for the n-th added section
+        qsizetype linesBegin = 0; // its lines: after the header, up to the next header
+        qsizetype linesEnd = 0;
+        mutable qsizetype insertAt = 0; // where added keys go: after its last key line
         qint32 nameBytes = 0;
+        mutable bool keysIndexed = false;
     };
     struct TKey
     {
@@ -336,18 +371,20 @@ struct TProfileDocument::TImpl
     QString lineEnding = QStringLiteral("\r\n");
 
     std::vector<TSection> sections;
-    std::vector<TKey> keys;
+    mutable std::vector<TKey> keys;
     TNameIndex sectionIndex;
-    TNameIndex keyIndex;
+    mutable TNameIndex keyIndex;
 
     QStringList addedSections;
     std::vector<TAddedKey> addedKeys;
     QHash<qsizetype, std::vector<qsizetype>> keysAddedToSection; // section -> added keys
     QHash<qsizetype, QString> replacedValues;                    // key -> written value
 
+    const uchar *Bytes() const { return reinterpret_cast<const uchar *>(source.constData()); }
+
     char16_t UnitAt(qsizetype offset) const
     {
-        const auto *bytes = reinterpret_cast<const uchar *>(source.constData()) + offset;
+        const uchar *bytes = Bytes() + offset;
         switch (encoding) {
         case TTextEncoding::Utf16LE:
             return char16_t(bytes[0] | (bytes[1] << 8));
@@ -359,6 +396,15 @@ struct TProfileDocument::TImpl
             break;
         }
         return bytes[0];
+    }
+
+    // The unit as the line rules see it. In the one-byte encodings every
+    // character those rules name ("[", "]", "=", ";", blanks and line breaks)
+    // is the ASCII byte itself and no other byte decodes to one of them, so
+    // the raw byte serves.
+    char16_t RuleUnitAt(qsizetype offset) const
+    {
+        return unitBytes == 1 ? char16_t(Bytes()[offset]) : UnitAt(offset);
     }
 
     bool IsAsciiRange(qsizetype begin, qsizetype end) const
@@ -404,8 +450,17 @@ struct TProfileDocument::TImpl
     // The hash of a name in the file, folded as names are compared.
     quint64 HashRange(quint64 seed, qsizetype begin, qsizetype end) const
     {
-        if (encoding == TTextEncoding::Utf8 && !IsAsciiRange(begin, end))
-            return HashText(seed, Decode(begin, end));
+        if (unitBytes == 1) {
+            // One byte, one unit, except for UTF-8 beyond ASCII (below 0x80
+            // the code page's table is the identity).
+            quint64 hash = seed;
+            for (const uchar *byte = Bytes() + begin; byte < Bytes() + end; ++byte) {
+                if (*byte >= 0x80 && encoding == TTextEncoding::Utf8)
+                    return HashText(seed, Decode(begin, end));
+                hash = HashFolded(hash, DecodeCp1252(*byte));
+            }
+            return hash;
+        }
         for (qsizetype offset = begin; offset < end; offset += unitBytes)
             seed = HashFolded(seed, UnitAt(offset));
         return seed;
@@ -413,10 +468,21 @@ struct TProfileDocument::TImpl
 
     bool RangeNameIs(qsizetype begin, qsizetype end, QStringView name) const
     {
-        if (encoding == TTextEncoding::Utf8 && !IsAsciiRange(begin, end))
-            return EqualsIgnoringAsciiCase(Decode(begin, end), name);
+        if (encoding == TTextEncoding::Utf8 && (end - begin) != name.size())
+            return !IsAsciiRange(begin, end) && EqualsIgnoringAsciiCase(Decode(begin, end), name);
         if ((end - begin) / unitBytes != name.size())
             return false;
+        if (unitBytes == 1) {
+            const uchar *bytes = Bytes() + begin;
+            for (qsizetype i = 0; i < name.size(); ++i) {
+                // UTF-8 beyond ASCII decodes to fewer units than the name has.
+                if (bytes[i] >= 0x80 && encoding == TTextEncoding::Utf8)
+                    return false;
+                if (FoldAsciiUpper(DecodeCp1252(bytes[i])) != FoldAsciiUpper(name[i].unicode()))
+                    return false;
+            }
+            return true;
+        }
         qsizetype i = 0;
         for (qsizetype offset = begin; offset < end; offset += unitBytes, ++i) {
             if (FoldAsciiUpper(UnitAt(offset)) != FoldAsciiUpper(name[i].unicode()))
@@ -469,13 +535,21 @@ struct TProfileDocument::TImpl
 
     qsizetype FindKey(qsizetype section, QStringView name) const
     {
+        IndexKeys(section);
         return keyIndex.Find(HashText(KeySeed(section), name), [&](qsizetype key) {
             return keys[size_t(key)].section == section && KeyNameIs(key, name);
         });
     }
 
+    // Where a character of the line rules first stands in the range; -1 if nowhere.
     qsizetype FindUnit(qsizetype begin, qsizetype end, char16_t wanted) const
     {
+        if (unitBytes == 1) {
+            if (begin >= end)
+                return -1;
+            const void *found = std::memchr(Bytes() + begin, int(wanted), size_t(end - begin));
+            return found != nullptr ? static_cast<const uchar *>(found) - Bytes() : -1;
+        }
         for (qsizetype offset = begin; offset < end; offset += unitBytes) {
             if (UnitAt(offset) == wanted)
                 return offset;
@@ -485,25 +559,29 @@ struct TProfileDocument::TImpl
 
     qsizetype SkipBlanks(qsizetype begin, qsizetype end) const
     {
-        while (begin < end && IsBlank(UnitAt(begin)))
+        while (begin < end && IsBlank(RuleUnitAt(begin)))
             begin += unitBytes;
         return begin;
     }
 
     qsizetype TrimBlanksBack(qsizetype begin, qsizetype end) const
     {
-        while (end > begin && IsBlank(UnitAt(end - unitBytes)))
+        while (end > begin && IsBlank(RuleUnitAt(end - unitBytes)))
             end -= unitBytes;
         return end;
     }
 
-    // The end of the line's text (before its break) from a line start.
+    // The end of the line's text (before its break) from an offset in the line.
     qsizetype LineContentEnd(qsizetype begin) const
     {
         if (unitBytes == 1) {
             const char *data = source.constData();
             const char *p = data + begin;
             const char *const end = data + scanEnd;
+            // A word at a time up to the word that holds the break.
+            while (end - p >= qsizetype(sizeof(quint64)) && !HasByte(LoadWord(p), '\n') &&
+                   !HasByte(LoadWord(p), '\r'))
+                p += sizeof(quint64);
             while (p < end && *p != '\n' && *p != '\r')
                 ++p;
             return p - data;
@@ -520,8 +598,8 @@ struct TProfileDocument::TImpl
     {
         if (contentEnd >= scanEnd)
             return scanEnd;
-        if (UnitAt(contentEnd) == u'\r' && contentEnd + unitBytes < scanEnd &&
-            UnitAt(contentEnd + unitBytes) == u'\n')
+        if (RuleUnitAt(contentEnd) == u'\r' && contentEnd + unitBytes < scanEnd &&
+            RuleUnitAt(contentEnd + unitBytes) == u'\n')
             return contentEnd + 2 * unitBytes;
         return contentEnd + unitBytes;
     }
@@ -546,31 +624,37 @@ struct TProfileDocument::TImpl
         scanEnd = contentStart + (size - contentStart) / unitBytes * unitBytes;
     }
 
+    void DetectLineEnding()
+    {
+        const qsizetype contentEnd = LineContentEnd(contentStart);
+        if (contentEnd < scanEnd) {
+            lineEnding = LineEnd(contentEnd) - contentEnd == 2 * unitBytes
+                             ? QStringLiteral("\r\n")
+                             : QString(QChar(UnitAt(contentEnd)));
+        }
+    }
+
+    // Finds the section headers. A header's "[" is the first non-blank unit
+    // of its line, so a search for "[" skips every other line in one sweep.
     void Parse()
     {
         DetectEncoding();
-        bool endingSeen = false;
+        DetectLineEnding();
         qsizetype current = -1; // the section being read; -1 for none or a repeated one
-        for (qsizetype begin = contentStart; begin < scanEnd;) {
-            const qsizetype contentEnd = LineContentEnd(begin);
-            const qsizetype end = LineEnd(contentEnd);
-            if (!endingSeen && contentEnd < scanEnd) {
-                endingSeen = true;
-                lineEnding = end - contentEnd == 2 * unitBytes ? QStringLiteral("\r\n")
-                                                               : QString(QChar(UnitAt(contentEnd)));
-            }
-            const qsizetype first = SkipBlanks(begin, contentEnd);
-            if (first < contentEnd) {
-                const char16_t lead = UnitAt(first);
-                if (lead == u'[') {
-                    const qsizetype close = FindUnit(first + unitBytes, contentEnd, u']');
-                    if (close >= 0)
-                        current = AddSourceSection(first + unitBytes, close, end);
-                } else if (lead != u';' && current >= 0) {
-                    AddSourceKey(current, first, contentEnd, end);
+        for (qsizetype open = FindUnit(contentStart, scanEnd, u'['); open >= 0;) {
+            const qsizetype lineStart = TrimBlanksBack(contentStart, open);
+            qsizetype next = open + unitBytes;
+            if (AtLineStart(lineStart)) {
+                const qsizetype contentEnd = LineContentEnd(open);
+                const qsizetype close = FindUnit(open + unitBytes, contentEnd, u']');
+                if (close >= 0) {
+                    if (current >= 0)
+                        sections[size_t(current)].linesEnd = lineStart;
+                    current = AddSourceSection(open + unitBytes, close, LineEnd(contentEnd));
                 }
+                next = contentEnd;
             }
-            begin = end;
+            open = FindUnit(next, scanEnd, u'[');
         }
     }
 
@@ -589,12 +673,34 @@ struct TProfileDocument::TImpl
         if (sectionIndex.FindOrInsert(HashRange(SectionSeed(), nameBegin, nameEnd), section,
                                       sameName) != section)
             return -1; // a repeated section, or one too many
-        sections.push_back(TSection{nameBegin, lineEnd, qint32(nameEnd - nameBegin)});
+        sections.push_back(
+            TSection{nameBegin, lineEnd, scanEnd, lineEnd, qint32(nameEnd - nameBegin), false});
         return section;
     }
 
+    // Enters the keys of a section's lines into the index, once.
+    void IndexKeys(qsizetype section) const
+    {
+        const TSection &entry = sections[size_t(section)];
+        if (entry.keysIndexed)
+            return;
+        entry.keysIndexed = true;
+        for (qsizetype begin = entry.linesBegin; begin < entry.linesEnd;) {
+            const qsizetype contentEnd = LineContentEnd(begin);
+            const qsizetype end = LineEnd(contentEnd);
+            const qsizetype first = SkipBlanks(begin, contentEnd);
+            if (first < contentEnd) {
+                // A "[" line here holds no "]": it is no key either.
+                const char16_t lead = RuleUnitAt(first);
+                if (lead != u'[' && lead != u';')
+                    AddSourceKey(section, first, contentEnd, end);
+            }
+            begin = end;
+        }
+    }
+
     void AddSourceKey(qsizetype section, qsizetype nameBegin, qsizetype contentEnd,
-                      qsizetype lineEnd)
+                      qsizetype lineEnd) const
     {
         const qsizetype equals = FindUnit(nameBegin, contentEnd, u'=');
         if (equals < 0)
@@ -643,7 +749,8 @@ struct TProfileDocument::TImpl
                 0)
                 throw EAppError(QStringLiteral("The profile holds too many sections."));
             addedSections.append(sectionName);
-            sections.push_back(TSection{-qsizetype(addedSections.size()), scanEnd, 0});
+            sections.push_back(
+                TSection{-qsizetype(addedSections.size()), scanEnd, scanEnd, scanEnd, 0, true});
         }
         const qsizetype key = FindKey(section, keyName);
         if (key >= 0) {
@@ -739,7 +846,7 @@ struct TProfileDocument::TImpl
     {
         if (offset <= contentStart)
             return true;
-        const char16_t before = UnitAt(offset - unitBytes);
+        const char16_t before = RuleUnitAt(offset - unitBytes);
         return before == u'\n' || before == u'\r';
     }
 };
