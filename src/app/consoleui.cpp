@@ -8,7 +8,6 @@
 #include <QCoreApplication>
 #include <QFile>
 
-#include <array>
 #include <exception>
 
 #include <unistd.h>
@@ -17,21 +16,6 @@ namespace {
 
 const QString BoldOn = QStringLiteral("\x1b[1m");
 const QString BoldOff = QStringLiteral("\x1b[0m");
-
-struct TButtonName
-{
-    TButton Button;
-    const char *Name;  // as shown
-    const char *Short; // the accepted abbreviation
-};
-
-// The order in which every question lists its buttons.
-constexpr std::array<TButtonName, 4> ButtonOrder = {{
-    {TButton::Yes, "Yes", "y"},
-    {TButton::No, "No", "n"},
-    {TButton::Ok, "OK", "o"},
-    {TButton::Cancel, "Cancel", "c"},
-}};
 
 QString JoinAlternatives(const QStringList &names)
 {
@@ -114,12 +98,12 @@ TButton TConsoleUi::AskQuestion(const QString &text, TDialogType type, TButtons 
 
     QStringList shown;
     QStringList names;
-    for (const TButtonName &b : ButtonOrder) {
-        if (!buttons.testFlag(b.Button))
+    for (const TButton button : ButtonOrder) {
+        if (!buttons.testFlag(button))
             continue;
-        const QString name = QString::fromLatin1(b.Name);
+        const QString name = ButtonName(button);
         names << name;
-        shown << (b.Button == defaultButton ? QLatin1Char('[') + name + QLatin1Char(']') : name);
+        shown << (button == defaultButton ? QLatin1Char('[') + name + QLatin1Char(']') : name);
     }
     const QString prompt = shown.join(u'/') + QStringLiteral("? ");
     const bool hasDefault = defaultButton != TButton::None && buttons.testFlag(defaultButton);
@@ -129,11 +113,11 @@ TButton TConsoleUi::AskQuestion(const QString &text, TDialogType type, TButtons 
         const QString answer = Platform::LowerAscii(line.trimmed());
         if (answer.isEmpty() && hasDefault)
             return defaultButton;
-        for (const TButtonName &b : ButtonOrder) {
-            if (buttons.testFlag(b.Button) &&
-                (answer == QLatin1String(b.Short) ||
-                 answer == Platform::LowerAscii(QLatin1String(b.Name))))
-                return b.Button;
+        // A button's name or its first letter, in any letter case.
+        for (const TButton button : ButtonOrder) {
+            const QString name = Platform::LowerAscii(ButtonName(button));
+            if (buttons.testFlag(button) && (answer == name || answer == name.left(1)))
+                return button;
         }
         m_io.Print(QStringLiteral("Please answer ") + JoinAlternatives(names) +
                    QStringLiteral(" (or the first letter)."));

@@ -24,21 +24,11 @@ QStyle::StandardPixmap IconOf(TDialogType type)
     return QStyle::SP_MessageBoxInformation;
 }
 
+// Yes and No carry their first letter as accelerator.
 QString CaptionOf(TButton button)
 {
-    switch (button) {
-    case TButton::Yes:
-        return QStringLiteral("&Yes");
-    case TButton::No:
-        return QStringLiteral("&No");
-    case TButton::Ok:
-        return QStringLiteral("OK");
-    case TButton::Cancel:
-        return QStringLiteral("Cancel");
-    case TButton::None:
-        break;
-    }
-    return QString();
+    const QString name = ButtonName(button);
+    return button == TButton::Yes || button == TButton::No ? u'&' + name : name;
 }
 
 } // namespace
@@ -72,7 +62,7 @@ TMessageDialog::TMessageDialog(QWidget *parent, const QString &text, TDialogType
     // The button row is built by hand: a button box would reorder by platform.
     auto *row = new QHBoxLayout;
     row->addStretch(1);
-    for (TButton button : {TButton::Yes, TButton::No, TButton::Ok, TButton::Cancel}) {
+    for (const TButton button : ButtonOrder) {
         if (!buttons.testFlag(button))
             continue;
         auto *widget = new QPushButton(CaptionOf(button), this);

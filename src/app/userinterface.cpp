@@ -17,6 +17,23 @@ QString DialogTitle(TDialogType type)
     return QString();
 }
 
+QString ButtonName(TButton button)
+{
+    switch (button) {
+    case TButton::Yes:
+        return QStringLiteral("Yes");
+    case TButton::No:
+        return QStringLiteral("No");
+    case TButton::Ok:
+        return QStringLiteral("OK");
+    case TButton::Cancel:
+        return QStringLiteral("Cancel");
+    case TButton::None:
+        break;
+    }
+    return QString();
+}
+
 TButton EscapeButton(TButtons buttons)
 {
     if (buttons.testFlag(TButton::Cancel))

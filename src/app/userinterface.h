@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <array>
+
 // The operations through which start-up and the wizard reach the operator.
 // Implemented once with Qt dialogs, once as a scripted test double and once
 // for a plain terminal.
@@ -13,6 +15,12 @@ enum class TDialogType { Warning, Error, Information, Confirmation };
 enum class TButton { None = 0, Yes = 1, No = 2, Ok = 4, Cancel = 8 };
 Q_DECLARE_FLAGS(TButtons, TButton)
 Q_DECLARE_OPERATORS_FOR_FLAGS(TButtons)
+
+// The order in which every front-end shows a question's buttons.
+inline constexpr std::array<TButton, 4> ButtonOrder = {TButton::Yes, TButton::No, TButton::Ok,
+                                                       TButton::Cancel};
+// "Yes", "No", "OK", "Cancel"; empty for None.
+QString ButtonName(TButton button);
 
 // "Warning", "Error", "Information", "Confirm".
 QString DialogTitle(TDialogType type);

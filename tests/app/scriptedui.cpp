@@ -7,27 +7,16 @@ QString TypeName(TDialogType type)
     return DialogTitle(type);
 }
 
-QString ButtonName(TButton button)
+// A question without a default reads "default none".
+QString DefaultName(TButton button)
 {
-    switch (button) {
-    case TButton::Yes:
-        return QStringLiteral("Yes");
-    case TButton::No:
-        return QStringLiteral("No");
-    case TButton::Ok:
-        return QStringLiteral("OK");
-    case TButton::Cancel:
-        return QStringLiteral("Cancel");
-    case TButton::None:
-        break;
-    }
-    return QStringLiteral("none");
+    return button == TButton::None ? QStringLiteral("none") : ButtonName(button);
 }
 
 QString ButtonsName(TButtons buttons)
 {
     QStringList names;
-    for (TButton button : {TButton::Yes, TButton::No, TButton::Ok, TButton::Cancel}) {
+    for (const TButton button : ButtonOrder) {
         if (buttons.testFlag(button))
             names << ButtonName(button);
     }
@@ -41,7 +30,7 @@ QString TScriptStep::Describe() const
     switch (Kind) {
     case TKind::Question:
         return QStringLiteral("question [%1; %2; default %3] \"%4\"")
-            .arg(TypeName(Type), ButtonsName(Buttons), ButtonName(Default), Text);
+            .arg(TypeName(Type), ButtonsName(Buttons), DefaultName(Default), Text);
     case TKind::Notice:
         return QStringLiteral("notice [%1] \"%2\"").arg(TypeName(Type), Text);
     case TKind::Close:
