@@ -6,6 +6,7 @@
 #include "lines/linesmodel.h"
 #include "lines/renumber.h"
 #include "lines/windowfont.h"
+#include "lines/windowplace.h"
 #include "settings/loggersettings.h"
 
 #include <QCloseEvent>
@@ -505,8 +506,10 @@ void TFrmLineSettings::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
     // A window brought back from the task bar is not a new opening.
-    if (!event->spontaneous())
+    if (!event->spontaneous()) {
+        CentreOverOwner(this);
         FormShow();
+    }
 }
 
 void TFrmLineSettings::closeEvent(QCloseEvent *event)

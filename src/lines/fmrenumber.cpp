@@ -1,6 +1,7 @@
 #include "lines/fmrenumber.h"
 
 #include "lines/windowfont.h"
+#include "lines/windowplace.h"
 
 #include <QKeyEvent>
 #include <QLabel>
@@ -8,6 +9,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
+#include <QShowEvent>
 
 TFrmRenumber *FrmRenumber = nullptr;
 
@@ -84,4 +86,11 @@ void TFrmRenumber::keyPressEvent(QKeyEvent *event)
     default:
         QDialog::keyPressEvent(event);
     }
+}
+
+void TFrmRenumber::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (!event->spontaneous())
+        CentreOverOwner(this);
 }

@@ -27,6 +27,7 @@ public:
 protected:
     // Neither Enter nor Esc closes the dialog.
     void keyPressEvent(QKeyEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 };
 
 extern TFrmRenumber *FrmRenumber;

@@ -133,6 +133,7 @@ private slots:
     void helpBesideWindow();
     void helpUsableWhileModal_data();
     void helpUsableWhileModal();
+    void centredOverOwnerAtEveryOpening();
     void helpText();
 };
 
@@ -636,6 +637,27 @@ void TstFmLines::helpUsableWhileModal()
     QVERIFY(helpShown);
     QVERIFY(!blocked);
     QVERIFY(!help.isVisible());
+}
+
+void TstFmLines::centredOverOwnerAtEveryOpening()
+{
+    QWidget main;
+    main.setGeometry(300, 200, 412, 224);
+    main.show();
+    TLineTable table;
+    FillTable(table, 2);
+    TFrmLineSettings form(table, &main);
+    QPoint centres[2];
+    for (QPoint &centre : centres) {
+        WhenModal([&](QWidget *) {
+            centre = form.frameGeometry().center();
+            form.move(5, 5); // the operator drags it away
+            form.BtnClose->click();
+        });
+        form.exec();
+    }
+    for (const QPoint &centre : centres)
+        QVERIFY((centre - main.frameGeometry().center()).manhattanLength() <= 2);
 }
 
 void TstFmLines::helpText()
