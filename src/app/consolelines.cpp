@@ -64,16 +64,6 @@ QStringList Wrap(const QString &text, int width)
     return lines;
 }
 
-QString UpperCase(const QString &text)
-{
-    QString upper = text;
-    for (QChar &c : upper) {
-        if (c >= u'a' && c <= u'z')
-            c = QChar(c.unicode() - (u'a' - u'A'));
-    }
-    return upper;
-}
-
 bool AllDigits(const QString &text)
 {
     return std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
@@ -274,7 +264,8 @@ bool TConsoleLineSettings::AskBox(const QString &label, QString &box, bool digit
     for (;;) {
         if (!m_io.ReadLine(QStringLiteral("%1 [%2]: ").arg(label, box), line))
             return false;
-        QString typed = line.trimmed();
+        // The text boxes take blanks like any other character.
+        QString typed = digitsOnly ? line.trimmed() : line;
         if (typed.isEmpty())
             return true;
         if (typed == u"-")
@@ -323,9 +314,11 @@ void TConsoleLineSettings::PrintHelp()
     m_io.Print();
     m_io.PrintBold(QStringLiteral("Help"));
     for (const THelpParagraph &paragraph : HelpParagraphs()) {
-        if (paragraph.Heading)
-            m_io.PrintBold(UpperCase(paragraph.Text));
-        else
+        if (paragraph.Heading) {
+            // Underlined as well, for output that is not a terminal.
+            m_io.PrintBold(paragraph.Text);
+            m_io.Print(QString(paragraph.Text.size(), u'-'));
+        } else
             m_io.Print(Wrap(paragraph.Text, HelpWidth).join(u'\n'));
     }
     m_io.Print();

@@ -52,14 +52,9 @@ std::optional<QVariant> CompleteChoice(const QString &text, const QStringList &c
 std::optional<QVariant> ParseBoolean(const QString &text)
 {
     const QString typed = UpperAscii(text.trimmed());
-    static const QStringList yes = {QStringLiteral("ON"), QStringLiteral("YES"),
-                                    QStringLiteral("Y"),  QStringLiteral("TRUE"),
-                                    QStringLiteral("1"),  QStringLiteral("X")};
-    static const QStringList no = {QStringLiteral("OFF"), QStringLiteral("NO"), QStringLiteral("N"),
-                                   QStringLiteral("FALSE"), QStringLiteral("0")};
-    if (yes.contains(typed))
+    if (typed == u"ON" || typed == u"YES")
         return QVariant(true);
-    if (no.contains(typed))
+    if (typed == u"OFF" || typed == u"NO")
         return QVariant(false);
     return std::nullopt;
 }

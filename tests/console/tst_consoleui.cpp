@@ -363,6 +363,10 @@ void TestConsoleUi::renumber_data()
                                         << "1"
                                         << "24"
                                         << "";
+    QTest::newRow("blanks kept in the text boxes") << "Ch \n007\n -A\no\n"
+                                                   << "Ch 007 -A"
+                                                   << "Ch 030 -A"
+                                                   << " -A";
     QTest::newRow("prefix cut to twenty characters") << "ABCDEFGHIJKLMNOPQRSTUVWXYZ\n\n\no\n"
                                                      << "ABCDEFGHIJKLMNOPQRST01"
                                                      << "ABCDEFGHIJKLMNOPQRST24"
@@ -415,9 +419,12 @@ void TestConsoleUi::helpPrintsHeadingsAndWrappedText()
     TConsole console(QString{});
     QVERIFY(console.Ui.LineSettings().Execute(QStringLiteral("HELP")));
     const QStringList lines = console.OutputLines();
-    for (const char *heading : {"ENABLE CALL ANALYSIS", "AUDIO SOURCE TYPE", "CHANNEL MODE",
-                                "AUDIO TIMEOUT", "POTS LINE", "AUDIO SOURCE PRESENT?"})
-        QVERIFY2(lines.contains(QLatin1String(heading)), heading);
+    for (const char *heading : {"Enable Call Analysis", "Audio Source Type", "Channel Mode",
+                                "Audio Timeout", "POTS Line", "Audio Source Present?"}) {
+        const qsizetype at = lines.indexOf(QLatin1String(heading));
+        QVERIFY2(at >= 0 && at + 1 < lines.size(), heading);
+        QCOMPARE(lines[at + 1], QString(qsizetype(qstrlen(heading)), u'-'));
+    }
     QVERIFY(lines.contains(QStringLiteral("VOX = Record whenever audio is heard.")));
     QVERIFY(console.OutputText.contains(QStringLiteral("\"Plain Old Telephone Line\"")));
     for (const QString &line : lines)

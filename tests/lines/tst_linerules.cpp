@@ -192,6 +192,8 @@ void TstLineRules::editorValue_data()
     QTest::newRow("box yes") << TLineField::PotsLine << "Yes" << 6 << QVariant(true);
     QTest::newRow("box off") << TLineField::NotUsed << "off" << 6 << QVariant(false);
     QTest::newRow("box unclear") << TLineField::EnableCallAnalysis << "maybe" << 6 << refused;
+    QTest::newRow("box letter only") << TLineField::PotsLine << "y" << 6 << refused;
+    QTest::newRow("box digit") << TLineField::NotUsed << "1" << 6 << refused;
     QTest::newRow("name cut to 35")
         << TLineField::LineName << "0123456789012345678901234567890123456789" << 6
         << s("01234567890123456789012345678901234");
