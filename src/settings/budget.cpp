@@ -12,9 +12,11 @@
 
 namespace {
 
-// The budget works in single precision throughout, constants included, so
-// that a ratio of exactly 0.9 counts as reached.
-constexpr float BudgetShare = 0.7F;
+// The working values are single precision. The budget is the space times
+// 0.7 formed exactly and then held in single precision, and the ratio is held
+// against 0.9 in single precision, so a ratio of exactly 0.9 counts as
+// reached whatever figures give it.
+constexpr double BudgetShare = 0.7;
 constexpr float TargetRatio = 0.9F;
 constexpr float TotalFloor = 0.1F;
 constexpr int PassLimit = 10;
@@ -36,7 +38,7 @@ std::optional<float> MeasureRatio(const TLoggerSettings &settings)
                                                         : GetDiskFreeMB(settings.LocalPath);
     if (space < 0)
         return std::nullopt;
-    const float budget = static_cast<float>(space) * BudgetShare;
+    const auto budget = static_cast<float>(static_cast<double>(space) * BudgetShare);
     if (total < TotalFloor)
         total = TotalFloor;
     return budget / total;

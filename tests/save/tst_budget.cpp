@@ -103,6 +103,10 @@ void TestBudget::budgetScalesQuotas_data()
     QTest::newRow("ratio exactly 0.9: nothing touched")
         << QList{TVolumeAnswer(Volume(900 * MiB, 0))} << false << 700 << fourOf400
         << QList<int>{400, 400, 400, 400} << 700 << 1 << QStringList{};
+    QTest::newRow("ratio exactly 0.9 from other figures: nothing touched")
+        << QList{TVolumeAnswer(Volume(99 * MiB, 0))} << false << 77
+        << QStringList{"VOX:11", "VOX:11", "VOX:11", "VOX:11", "VOX:11", "VOX:11", "VOX:11"}
+        << QList<int>{11, 11, 11, 11, 11, 11, 11} << 77 << 1 << QStringList{};
     QTest::newRow("total 0 is floored: nothing touched")
         << QList{free1000} << false << 0 << fourOf400 << QList<int>{400, 400, 400, 400} << 0 << 1
         << QStringList{};
