@@ -944,7 +944,6 @@ public:
     explicit TFileProfileWriter(const QString &path)
         : m_path(path), m_nativePath(ResolveWindowsPath(path))
     {
-        TryLoad();
     }
 
     ~TFileProfileWriter() override
@@ -962,39 +961,42 @@ public:
 
     void WriteString(const QString &section, const QString &key, const QString &value) override
     {
-        if (!m_loaded && !TryLoad())
-            throw EAppError(QStringLiteral("Cannot read %1").arg(m_path));
         if (!m_writable) {
             const QString refusal = WriteRefusal();
             if (!refusal.isEmpty())
                 throw EAppError(QStringLiteral("Cannot write %1: %2").arg(m_path, refusal));
             m_writable = true;
         }
-        m_document.WriteString(section, key, value);
-        m_dirty = true;
+        m_pending.push_back(TWrite{section, key, value});
     }
 
+    // The writes are applied to the file as it is on disk now, so that keys
+    // another program changed while the save went on are kept.
     void Flush() override
     {
-        if (!m_dirty)
+        if (m_pending.empty())
             return;
-        ReplaceFileAtomically(m_nativePath, m_document.ToBytes());
-        m_dirty = false;
+        TProfileDocument document;
+        struct stat info = {};
+        if (::stat(QFile::encodeName(m_nativePath).constData(), &info) == 0 || errno != ENOENT) {
+            std::optional<TProfileDocument> loaded = TProfileDocument::Load(m_nativePath);
+            if (!loaded)
+                throw EAppError(QStringLiteral("Cannot read %1").arg(m_path));
+            document = std::move(*loaded);
+        }
+        for (const TWrite &write : m_pending)
+            document.WriteString(write.Section, write.Key, write.Value);
+        ReplaceFileAtomically(m_nativePath, document.ToBytes());
+        m_pending.clear();
     }
 
 private:
-    bool TryLoad()
+    struct TWrite
     {
-        struct stat info = {};
-        if (::stat(QFile::encodeName(m_nativePath).constData(), &info) != 0 && errno == ENOENT) {
-            m_document = TProfileDocument();
-            m_loaded = true;
-        } else if (std::optional<TProfileDocument> loaded = TProfileDocument::Load(m_nativePath)) {
-            m_document = std::move(*loaded);
-            m_loaded = true;
-        }
-        return m_loaded;
-    }
+        QString Section;
+        QString Key;
+        QString Value;
+    };
 
     // Why the file system would refuse to replace the file; empty when it
     // would not.
@@ -1020,10 +1022,8 @@ private:
 
     QString m_path;
     QString m_nativePath;
-    TProfileDocument m_document;
-    bool m_loaded = false;
+    std::vector<TWrite> m_pending;
     bool m_writable = false;
-    bool m_dirty = false;
 };
 
 } // namespace

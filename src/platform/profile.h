@@ -52,8 +52,9 @@ private:
     std::unique_ptr<TImpl> m_impl;
 };
 
-// The INI access object of a save: holds the path; writes go to the file as
-// it is on disk when the object is opened; Flush commits them atomically.
+// The INI access object of a save: holds the path and the writes; Flush
+// applies them to the file as it is on disk at that moment and commits the
+// result atomically.
 class TProfileWriter
 {
 public:

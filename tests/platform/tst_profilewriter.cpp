@@ -48,7 +48,7 @@ private slots:
     void loadReadsWindowsPath();
     void writesLandAtFlush();
     void missingFileIsCreatedAtFlush();
-    void writesApplyToFileAsOpened();
+    void writesApplyToFileAsItIsAtTheCommit();
     void readOnlyFileRefusesEveryWrite();
     void missingFolderRefusesWrites();
     void unreadableFileRefusesWrites();
@@ -128,14 +128,16 @@ void TstProfileWriter::missingFileIsCreatedAtFlush()
 
 // The writer works on the file as it was when it was opened: a change made
 // on disk afterwards is replaced by the writer's whole file at Flush.
-void TstProfileWriter::writesApplyToFileAsOpened()
+void TstProfileWriter::writesApplyToFileAsItIsAtTheCommit()
 {
+    // Another program changes the file after the save's first write.
     QVERIFY(WriteBytes(m_ini, "[A]\nk=1\n"));
     const auto writer = Platform::OpenProfileWriter(m_ini);
-    QVERIFY(WriteBytes(m_ini, "[A]\nk=changed meanwhile\n"));
     writer->WriteString(QStringLiteral("A"), QStringLiteral("j"), QStringLiteral("2"));
+    QVERIFY(WriteBytes(m_ini, "[A]\nk=changed meanwhile\n"));
+    writer->WriteString(QStringLiteral("A"), QStringLiteral("i"), QStringLiteral("3"));
     writer->Flush();
-    QCOMPARE(ReadBytes(m_ini), QByteArray("[A]\nk=1\nj=2\n"));
+    QCOMPARE(ReadBytes(m_ini), QByteArray("[A]\nk=changed meanwhile\nj=2\ni=3\n"));
 }
 
 // A file that nobody may write, as a read-only file of the recorder's system:
