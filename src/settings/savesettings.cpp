@@ -137,11 +137,10 @@ TSaveResult TLoggerSettings::SaveSettings()
         lines.Next();
     }
 
-    try {
-        writer->Flush();
-    } catch (const EAppError &) {
+    // The commit is the one write that reaches the disk: it is retried like
+    // a unit, and once per save after a unit was given up.
+    if (!retry.Run([&writer] { writer->Flush(); }, false))
         result.FailedUnits << QStringLiteral("logger.ini");
-    }
     return result;
 }
 

@@ -22,8 +22,8 @@ namespace {
 struct TWriterScript
 {
     QVariantMap Refusals;
-    QStringList Writes; // "Section/Key=Value", successful writes only
-    bool RefuseFlush = false;
+    QStringList Writes;    // "Section/Key=Value", successful writes only
+    int FlushRefusals = 0; // times the commit is refused (-1: always)
     std::function<void()> OnFirstWrite;
 };
 
@@ -49,8 +49,11 @@ public:
 
     void Flush() override
     {
-        if (m_script.RefuseFlush)
-            throw EAppError(QStringLiteral("cannot commit"));
+        if (m_script.FlushRefusals == 0)
+            return;
+        if (m_script.FlushRefusals > 0)
+            --m_script.FlushRefusals;
+        throw EAppError(QStringLiteral("cannot commit"));
     }
 
 private:
@@ -111,6 +114,8 @@ private slots:
     void givenUpUnitsAreReportedAndLaterUnitsTriedOnce_data();
     void givenUpUnitsAreReportedAndLaterUnitsTriedOnce();
     void failedCommitIsReported();
+    void refusedCommitIsRetried();
+    void commitAfterAGivenUpUnitIsTriedOnce();
     void otherErrorsReachTheCallerWithCursorRestored();
     void hourglassNests();
 };
@@ -291,11 +296,36 @@ void TestSaveRetry::givenUpUnitsAreReportedAndLaterUnitsTriedOnce()
 void TestSaveRetry::failedCommitIsReported()
 {
     TFakeSave save(2);
-    save.Script.RefuseFlush = true;
+    save.Script.FlushRefusals = -1;
+    TPauseRecorder pauses;
 
     const TSaveResult result = save.Settings.SaveSettings();
 
     QCOMPARE(result.FailedUnits, QStringList{"logger.ini"});
+    QCOMPARE(pauses.Pauses(), QList<int>(149, 250));
+}
+
+void TestSaveRetry::refusedCommitIsRetried()
+{
+    TFakeSave save(2);
+    save.Script.FlushRefusals = 2;
+    TPauseRecorder pauses;
+
+    QVERIFY(save.Settings.SaveSettings().Complete());
+    QCOMPARE(pauses.Pauses(), QList<int>(2, 250));
+}
+
+void TestSaveRetry::commitAfterAGivenUpUnitIsTriedOnce()
+{
+    TFakeSave save(1);
+    save.Script.Refusals.insert(QStringLiteral("System"), -1);
+    save.Script.FlushRefusals = -1;
+    TPauseRecorder pauses;
+
+    const TSaveResult result = save.Settings.SaveSettings();
+
+    QCOMPARE(result.FailedUnits, (QStringList{"System", "logger.ini"}));
+    QCOMPARE(pauses.Pauses(), QList<int>(149, 250));
 }
 
 // Only the application's error is retried; anything else goes to the caller
