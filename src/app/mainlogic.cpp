@@ -381,11 +381,11 @@ void TMainLogic::AskPotsLines()
                 return;
             if (complex) {
                 m_lines.SetString(TLineField::Mode, QStringLiteral("Complex"));
-                m_lines.SetInteger(TLineField::Timeout, 4);
-                m_lines.SetInteger(TLineField::TriggerLevel, -15);
+                m_lines.SetInteger(TLineField::Timeout, ComplexTimeout);
+                m_lines.SetInteger(TLineField::TriggerLevel, ComplexTriggerLevel);
             } else {
                 m_lines.SetString(TLineField::Mode, QStringLiteral("VOX"));
-                m_lines.SetInteger(TLineField::Timeout, 20);
+                m_lines.SetInteger(TLineField::Timeout, PhoneTimeout);
             }
         });
     });

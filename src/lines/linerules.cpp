@@ -22,10 +22,6 @@ const QString LoopStart = QStringLiteral("LoopStart");
 const QString Complex = QStringLiteral("Complex");
 const QString External = QStringLiteral("External");
 
-constexpr qint32 RadioTimeout = 10;
-constexpr qint32 PhoneTimeout = 20;
-constexpr qint32 ComplexTimeout = 4;
-constexpr qint32 ComplexTriggerLevel = -15;
 constexpr qint32 MinTimeout = 0;
 constexpr qint32 MaxTimeout = 99;
 

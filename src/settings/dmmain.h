@@ -28,6 +28,13 @@ inline constexpr int LineFieldCount = 11;
 
 enum class TFieldKind { Text, Integer, Boolean };
 
+// The time-outs and trigger level that the wizard and the row rules give a
+// line: a Complex line, a VOX line on a phone, a radio.
+inline constexpr qint32 ComplexTimeout = 4;
+inline constexpr qint32 ComplexTriggerLevel = -15;
+inline constexpr qint32 PhoneTimeout = 20;
+inline constexpr qint32 RadioTimeout = 10;
+
 class TLineTable : public QObject
 {
     Q_OBJECT
