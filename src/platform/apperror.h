@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <cstring>
 #include <stdexcept>
 
 // The application's one common error class. The INI layer raises it when the
@@ -13,3 +14,13 @@ public:
 
     QString Message() const { return QString::fromUtf8(what()); }
 };
+
+namespace Platform {
+
+// The system's text for an errno value, for the messages of EAppError.
+inline QString SystemMessage(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+} // namespace Platform

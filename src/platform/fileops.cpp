@@ -22,11 +22,6 @@ namespace {
 
 constexpr int MaxLinkHops = 40;
 
-QString SystemMessage(int error)
-{
-    return QString::fromLocal8Bit(std::strerror(error));
-}
-
 // Closes the descriptor when the scope ends.
 class TDescriptor
 {

@@ -920,24 +920,19 @@ QByteArray TProfileDocument::LineEnding() const
 
 namespace {
 
-QString SystemMessage(int error)
-{
-    return QString::fromLocal8Bit(std::strerror(error));
-}
-
-// The writer of a save. The file is read when the writer is opened; writes
-// change that document in memory and Flush replaces the file with it in one
-// atomic step. So that the save's retry engine sees a refusal where the write
-// happens, each write first asks whether the file could be written: the file
-// (or, when it does not exist yet, its folder) must be writable, and the
-// folder too, since the replacement is a new file renamed into it. A file
-// that nobody may write counts as read-only even for the superuser, who
-// access() would let through, as a read-only file does on the recorder's own
-// system. A success is remembered for the rest of the writer's life; after a
-// refusal every write asks again, so a read-only file fails each write and
-// the save goes on once the permission is back. A file that exists but could
-// not be read at open is read again at the next write, and until it can be
-// read every write is refused: writing it from nothing would lose its lines.
+// The writer of a save. Writes are recorded, and Flush applies them to the
+// file as it is on disk at that moment and replaces the file with the result
+// in one atomic step; a file that exists but cannot be read then refuses the
+// commit, since writing it from nothing would lose its lines. So that the
+// save's retry engine sees a refusal where the write happens, each write
+// first asks whether the file could be written: the file (or, when it does
+// not exist yet, its folder) must be writable, and the folder too, since the
+// replacement is a new file renamed into it. A file that nobody may write
+// counts as read-only even for the superuser, who access() would let
+// through, as a read-only file does on the recorder's own system. A success
+// is remembered for the rest of the writer's life; after a refusal every
+// write asks again, so a read-only file fails each write and the save goes on
+// once the permission is back.
 class TFileProfileWriter final : public TProfileWriter
 {
 public:

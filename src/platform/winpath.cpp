@@ -52,7 +52,7 @@ QString ResolveWindowsPath(const QString &path)
         return path;
 
     QString resolved = WinePrefix() + QStringLiteral("/dosdevices/") +
-                       QChar(path[0].toLatin1() | 0x20) + QLatin1Char(':');
+                       QChar(LowerAsciiLetter(path[0].unicode())) + QLatin1Char(':');
     const qsizetype driveRootLength = resolved.size();
     // Once a component is missing, everything below it is missing as well.
     bool searching = true;
