@@ -11,9 +11,13 @@ namespace Platform {
 
 namespace {
 
+// "X:\..." or "X:/...", and the bare drive "X:", which names the drive's root
+// as it does for the disk measurement.
 bool IsWindowsDrivePath(const QString &path)
 {
-    if (path.size() < 3 || path[1] != u':' || (path[2] != u'\\' && path[2] != u'/'))
+    if (path.size() < 2 || path[1] != u':')
+        return false;
+    if (path.size() > 2 && path[2] != u'\\' && path[2] != u'/')
         return false;
     const char16_t drive = FoldAsciiUpper(path[0].unicode());
     return drive >= u'A' && drive <= u'Z';
@@ -57,7 +61,7 @@ QString ResolveWindowsPath(const QString &path)
     // Once a component is missing, everything below it is missing as well.
     bool searching = true;
     // Windows takes either slash as a separator.
-    const QStringList components = path.mid(3)
+    const QStringList components = path.mid(2)
                                        .replace(QLatin1Char('/'), QLatin1Char('\\'))
                                        .split(QLatin1Char('\\'), Qt::SkipEmptyParts);
     for (const QString &component : components) {

@@ -5,9 +5,10 @@
 // Windows paths of the recorder resolved on this machine. On Linux a path
 // "X:\rest" lives in a Wine-style prefix: $WINEPREFIX/dosdevices/x:/rest
 // (prefix ~/.wine by default), each component matched without regard to case
-// when the exact name is missing. A path that is not of the form "X:\..." (or
-// "X:/...", both slashes separate) is taken as a native path unchanged. This
-// is the only place that knows.
+// when the exact name is missing. A bare drive "X:" names the drive's root. A
+// path that is not of the form "X:\..." (or "X:/...", both slashes separate)
+// or "X:" is taken as a native path unchanged. This is the only place that
+// knows.
 namespace Platform {
 
 // $WINEPREFIX (without a trailing slash), or ~/.wine when unset or empty.

@@ -162,6 +162,7 @@ private slots:
     void pathWarningOncePerRun();
     void pathWarningAtWizardStart();
     void pathWarningYesEndsTheProgram();
+    void bareDriveIsAnExistingFolder();
     void modifiedAndExit_data();
     void modifiedAndExit();
     void sizeLineSettingsWindow_data();
@@ -526,6 +527,23 @@ void TestMainLogic::pathWarningYesEndsTheProgram()
     QVERIFY2(run.Ui.Finished(), qPrintable(run.Ui.Report()));
     QVERIFY(run.Logic.Closed());
     QCOMPARE(run.Machine.Ini(), before);
+}
+
+// "D:" names the drive's root, for the folder check as for the disk figures.
+void TestMainLogic::bareDriveIsAnExistingFolder()
+{
+    TRun run("rku5a.ini");
+    QByteArray ini = run.Machine.Ini();
+    ini.replace("LocalPath=D:\\Recordings", "LocalPath=D:");
+    run.Machine.PutIni(ini);
+    run.Logic.WMStartup();
+    QVERIFY2(run.Ui.Finished(), qPrintable(run.Ui.Report()));
+    QCOMPARE(run.Ui.Fields.value(2), QStringLiteral("D:"));
+
+    run.Ui.Expect(
+        {SeveralTypes(), Pots(B::Yes, B::No), CallAnalysis(B::No, B::No), LineWindow(325)});
+    run.Logic.BtnRunWizardClick();
+    QVERIFY2(run.Ui.Finished(), qPrintable(run.Ui.Report()));
 }
 
 void TestMainLogic::modifiedAndExit_data()

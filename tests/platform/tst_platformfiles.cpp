@@ -108,6 +108,8 @@ void TstPlatformFiles::resolveWindowsPath_data()
                                                        << "/Logger Audio";
     QTest::newRow("drive root") << "C:\\"
                                 << "";
+    QTest::newRow("bare drive is its root") << "c:"
+                                            << "";
     QTest::newRow("forward slashes and doubled separators") << "C:/windows//logger.ini"
                                                             << "/Windows/Logger.INI";
     QTest::newRow("dot components") << "C:\\Windows\\.\\..\\windows\\logger.ini"
@@ -163,6 +165,8 @@ void TstPlatformFiles::existenceFollowsLinks()
     QVERIFY(!Platform::FileExists(QStringLiteral("C:\\windows")));
     QVERIFY(!Platform::FileExists(QStringLiteral("C:\\windows\\none.ini")));
     QVERIFY(Platform::FolderExists(QStringLiteral("C:\\")));
+    QVERIFY(Platform::FolderExists(QStringLiteral("C:")));
+    QVERIFY(!Platform::FolderExists(QStringLiteral("E:")));
     QVERIFY(Platform::FolderExists(QStringLiteral("C:\\LOGGER AUDIO\\")));
     QVERIFY(Platform::FolderExists(QStringLiteral("C:\\Windows\\FolderLink")));
     QVERIFY(!Platform::FolderExists(QStringLiteral("C:\\windows\\logger.ini")));
