@@ -12,10 +12,11 @@
 
 namespace {
 
-// The working values are single precision. The budget is the space times
-// 0.7 formed exactly and then held in single precision, and the ratio is held
-// against 0.9 in single precision, so a ratio of exactly 0.9 counts as
-// reached whatever figures give it.
+// The working values are single precision. The space is held in single
+// precision first (above 2^24 MB that rounds it), the budget is that space
+// times 0.7 formed exactly and then held in single precision, and the ratio
+// is held against 0.9 in single precision, so a ratio of exactly 0.9 counts
+// as reached whatever figures give it.
 constexpr double BudgetShare = 0.7;
 constexpr float TargetRatio = 0.9F;
 constexpr float TotalFloor = 0.1F;
@@ -38,7 +39,8 @@ std::optional<float> MeasureRatio(const TLoggerSettings &settings)
                                                         : GetDiskFreeMB(settings.LocalPath);
     if (space < 0)
         return std::nullopt;
-    const auto budget = static_cast<float>(static_cast<double>(space) * BudgetShare);
+    const auto spaceHeld = static_cast<float>(space);
+    const auto budget = static_cast<float>(static_cast<double>(spaceHeld) * BudgetShare);
     if (total < TotalFloor)
         total = TotalFloor;
     return budget / total;

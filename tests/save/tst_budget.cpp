@@ -107,6 +107,13 @@ void TestBudget::budgetScalesQuotas_data()
         << QList{TVolumeAnswer(Volume(99 * MiB, 0))} << false << 77
         << QStringList{"VOX:11", "VOX:11", "VOX:11", "VOX:11", "VOX:11", "VOX:11", "VOX:11"}
         << QList<int>{11, 11, 11, 11, 11, 11, 11} << 77 << 1 << QStringList{};
+    // Above 2^24 MB the space itself is held in single precision first.
+    QTest::newRow("space beyond 2^24 MB rounded first")
+        << QList{TVolumeAnswer(Volume(37159453 * MiB, 0))} << false << 31627941
+        << QStringList{"VOX:70668", "VOX:14944715", "VOX:8936571", "VOX:7675987"}
+        << QList<int>{58119, 12290911, 7349662, 6312925} << 26011617 << 2
+        << QStringList{"70668",   "58119",   "14944715", "12290911",
+                       "8936571", "7349662", "7675987",  "6312925"};
     QTest::newRow("total 0 is floored: nothing touched")
         << QList{free1000} << false << 0 << fourOf400 << QList<int>{400, 400, 400, 400} << 0 << 1
         << QStringList{};
