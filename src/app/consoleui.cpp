@@ -3,6 +3,7 @@
 #include "app/mainlogic.h"
 #include "platform/apperror.h"
 #include "platform/asciicase.h"
+#include "platform/winpath.h"
 #include "settings/dmmain.h"
 
 #include <QCoreApplication>
@@ -126,6 +127,17 @@ TButton TConsoleUi::AskQuestion(const QString &text, TDialogType type, TButtons 
     return TButton::Cancel;
 }
 
+TButton TConsoleUi::AskAboutFolder(const QString &text, TDialogType type, TButtons buttons,
+                                   TButton defaultButton, const QString &folder)
+{
+    // The Windows path alone does not say where to look on this machine.
+    const QString resolved = Platform::ResolveWindowsPath(folder);
+    if (resolved == folder)
+        return AskQuestion(text, type, buttons, defaultButton);
+    return AskQuestion(text + QStringLiteral("\n(On this machine: ") + resolved + u')', type,
+                       buttons, defaultButton);
+}
+
 void TConsoleUi::ShowNotice(const QString &text, TDialogType type)
 {
     m_io.MessageBox(type, text);
@@ -169,15 +181,26 @@ void TConsoleUi::ShowMainFields(const QString &appVersion, const QString &modelN
     m_appVersion = appVersion;
     m_modelName = modelName;
     m_recordingPath = recordingPath;
+    // An unattended run never reaches the command loop: the window is shown
+    // once here, before the wizard asks anything.
+    if (!m_autoWindowShown && HasCommandLineSwitch(QStringLiteral("auto"))) {
+        m_autoWindowShown = true;
+        PrintMainFields();
+    }
 }
 
-void TConsoleUi::PrintMainWindow()
+void TConsoleUi::PrintMainFields()
 {
     m_io.Print();
     m_io.PrintBold(m_caption);
     m_io.Print(QStringLiteral("  Application Version: ") + m_appVersion);
     m_io.Print(QStringLiteral("  Logger Model:        ") + m_modelName);
     m_io.Print(QStringLiteral("  Recording Path:      ") + m_recordingPath);
+}
+
+void TConsoleUi::PrintMainWindow()
+{
+    PrintMainFields();
     m_io.Print(QStringLiteral("Commands: wizard (w), lines (l), save (s), exit (x), help"));
 }
 
@@ -243,6 +266,13 @@ int TConsoleUi::RunMainWindow(TMainLogic &logic)
     return logic.ExitCode;
 }
 
+bool TerminalTakesBold(bool outputIsTerminal)
+{
+    const QString term = qEnvironmentVariable("TERM");
+    return outputIsTerminal && !term.isEmpty() && term != u"dumb" &&
+           qEnvironmentVariable("NO_COLOR").isEmpty();
+}
+
 int RunConsole(const QStringList &arguments)
 {
     if (DtmMain == nullptr)
@@ -253,7 +283,8 @@ int RunConsole(const QStringList &arguments)
     if (!input.open(stdin, QIODevice::ReadOnly) || !output.open(stdout, QIODevice::WriteOnly))
         return 1;
     QTextStream out(&output);
-    TConsoleIo io(input, out, isatty(STDIN_FILENO) == 0, isatty(STDOUT_FILENO) != 0);
+    TConsoleIo io(input, out, isatty(STDIN_FILENO) == 0,
+                  TerminalTakesBold(isatty(STDOUT_FILENO) != 0));
 
     TConsoleUi ui(io, DtmMain->MTblLines, arguments);
     TMainLogic logic(ui, DtmMain->MTblLines);

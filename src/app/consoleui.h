@@ -58,6 +58,9 @@ public:
 
     TButton AskQuestion(const QString &text, TDialogType type, TButtons buttons,
                         TButton defaultButton) override;
+    // The question, then a line with the folder's place on this machine.
+    TButton AskAboutFolder(const QString &text, TDialogType type, TButtons buttons,
+                           TButton defaultButton, const QString &folder) override;
     void ShowNotice(const QString &text, TDialogType type) override;
     void CloseMainWindow() override;
     void ShowLineSettingsModal(int height) override;
@@ -75,6 +78,7 @@ public:
     TConsoleLineSettings &LineSettings() { return m_lineSettings; }
 
 private:
+    void PrintMainFields();
     void PrintMainWindow();
     void PrintMainHelp();
 
@@ -86,7 +90,12 @@ private:
     QString m_modelName;
     QString m_recordingPath;
     bool m_closed = false;
+    bool m_autoWindowShown = false;
 };
+
+// Whether bold text is wanted: only on a terminal that is not "dumb" (TERM
+// unset counts as dumb), and never while NO_COLOR is set to anything but "".
+bool TerminalTakesBold(bool outputIsTerminal);
 
 // The terminal front-end on standard input and output: creates DtmMain when
 // it does not exist yet, runs start-up and the main window, returns the exit

@@ -179,9 +179,9 @@ void TMainLogic::CheckRecordingFolder()
     if (Platform::FolderExists(Settings->LocalPath) || PathWarningShown)
         return;
     PathWarningShown = true;
-    const TButton answer =
-        m_ui.AskQuestion(FolderMissingHead + Settings->LocalPath + FolderMissingTail,
-                         TDialogType::Error, TButton::Yes | TButton::No, TButton::Yes);
+    const TButton answer = m_ui.AskAboutFolder(
+        FolderMissingHead + Settings->LocalPath + FolderMissingTail, TDialogType::Error,
+        TButton::Yes | TButton::No, TButton::Yes, Settings->LocalPath);
     if (answer == TButton::Yes)
         CloseAndEnd();
 }

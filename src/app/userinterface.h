@@ -37,6 +37,13 @@ public:
     // A modal question; buttons shown in the order Yes, No, OK, Cancel.
     virtual TButton AskQuestion(const QString &text, TDialogType type, TButtons buttons,
                                 TButton defaultButton) = 0;
+    // A question whose text names a folder: the same question, and a
+    // front-end may add where that folder is on this machine.
+    virtual TButton AskAboutFolder(const QString &text, TDialogType type, TButtons buttons,
+                                   TButton defaultButton, const QString & /*folder*/)
+    {
+        return AskQuestion(text, type, buttons, defaultButton);
+    }
     virtual void ShowNotice(const QString &text, TDialogType type) = 0;
     // Closes the main window, which ends the program.
     virtual void CloseMainWindow() = 0;

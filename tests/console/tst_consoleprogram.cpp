@@ -96,6 +96,7 @@ private slots:
     void runsThatLeaveTheFileAlone_data();
     void runsThatLeaveTheFileAlone();
     void interactiveSession();
+    void unattendedRunShowsTheWindowFirst();
     void noDisplayStartsTheTerminal();
 };
 
@@ -257,6 +258,32 @@ void TestConsoleProgram::interactiveSession()
     QVERIFY(run.Output.endsWith(QStringLiteral("Main> save\nMain> exit\n")));
     CompareWithExpected(prefix.Ini(), QStringLiteral("rku9a-session.ini"));
     QCOMPARE(ReadBytes(prefix.BackupPath(0)), Fixture(QStringLiteral("rku9a.ini")));
+}
+
+// As at an interactive start, the window comes before any question; the
+// folder warning then says where the missing folder would be on this machine.
+void TestConsoleProgram::unattendedRunShowsTheWindowFirst()
+{
+    const TScratchPrefix prefix;
+    QVERIFY(Furnish(prefix, QStringLiteral("t1.ini")));
+    const TRun run =
+        Run(prefix, {QStringLiteral("--console"), QStringLiteral("/auto")}, QStringLiteral("y\n"));
+    QVERIFY(run.Finished);
+    QCOMPARE(run.ExitCode, 0);
+    QCOMPARE(run.Output, QStringLiteral("\nTavrin Voxenta   Ver. 1.8.0\n"
+                                        "  Application Version: 5.2.1\n"
+                                        "  Logger Model:        RK-T1\n"
+                                        "  Recording Path:      Q:\\Recordings\n"
+                                        "\nError\n"
+                                        "The recording path does not exist!\n"
+                                        "Please verify that the logger can record to the path:\n"
+                                        "Q:\\Recordings\n"
+                                        "Exit the wizard?\n"
+                                        "(On this machine: ") +
+                             prefix.Path() +
+                             QStringLiteral("/dosdevices/q:/Recordings)\n"
+                                            "[Yes]/No? y\n"));
+    QCOMPARE(prefix.Ini(), Fixture(QStringLiteral("t1.ini")));
 }
 
 void TestConsoleProgram::noDisplayStartsTheTerminal()

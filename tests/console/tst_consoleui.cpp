@@ -5,6 +5,7 @@
 #include "platform/apperror.h"
 #include "settings/dmmain.h"
 #include "settings/loggersettings.h"
+#include "support/testsupport.h"
 
 #include <QBuffer>
 #include <QTest>
@@ -75,6 +76,10 @@ private slots:
     void handlerErrorShowsAnErrorBox();
     void boldOnlyOnATerminal_data();
     void boldOnlyOnATerminal();
+    void terminalTakesBold_data();
+    void terminalTakesBold();
+    void folderQuestionSaysWhereTheFolderIs_data();
+    void folderQuestionSaysWhereTheFolderIs();
     void lineSettingsRefusals_data();
     void lineSettingsRefusals();
     void setAppliesRulesAndPrintsRow();
@@ -209,6 +214,97 @@ void TestConsoleUi::boldOnlyOnATerminal()
     console.Ui.ShowNotice(QStringLiteral("Hello"), TDialogType::Information);
     QVERIFY(console.OutputText.startsWith(title));
     QCOMPARE(console.OutputText.count(u'\x1b'), styled ? 2 : 0);
+}
+
+// "unset" stands for a variable that is not in the environment at all.
+void TestConsoleUi::terminalTakesBold_data()
+{
+    QTest::addColumn<bool>("terminal");
+    QTest::addColumn<QString>("term");
+    QTest::addColumn<QString>("noColor");
+    QTest::addColumn<bool>("bold");
+
+    QTest::newRow("terminal") << true << "xterm-256color"
+                              << "unset" << true;
+    QTest::newRow("file or pipe") << false << "xterm"
+                                  << "unset" << false;
+    QTest::newRow("dumb terminal") << true << "dumb"
+                                   << "unset" << false;
+    QTest::newRow("TERM unset") << true << "unset"
+                                << "unset" << false;
+    QTest::newRow("TERM empty") << true << ""
+                                << "unset" << false;
+    QTest::newRow("NO_COLOR set") << true << "xterm"
+                                  << "1" << false;
+    QTest::newRow("NO_COLOR empty") << true << "xterm"
+                                    << "" << true;
+}
+
+void TestConsoleUi::terminalTakesBold()
+{
+    QFETCH(bool, terminal);
+    QFETCH(QString, term);
+    QFETCH(QString, noColor);
+    QFETCH(bool, bold);
+
+    const QByteArray oldTerm = qgetenv("TERM");
+    const QByteArray oldNoColor = qgetenv("NO_COLOR");
+    const bool hadTerm = qEnvironmentVariableIsSet("TERM");
+    const bool hadNoColor = qEnvironmentVariableIsSet("NO_COLOR");
+    const auto put = [](const char *name, const QString &value) {
+        if (value == u"unset")
+            qunsetenv(name);
+        else
+            qputenv(name, value.toUtf8());
+    };
+    put("TERM", term);
+    put("NO_COLOR", noColor);
+    const bool actual = TerminalTakesBold(terminal);
+    if (hadTerm)
+        qputenv("TERM", oldTerm);
+    else
+        qunsetenv("TERM");
+    if (hadNoColor)
+        qputenv("NO_COLOR", oldNoColor);
+    else
+        qunsetenv("NO_COLOR");
+    QCOMPARE(actual, bold);
+}
+
+// A Windows path gets a line with its place on this machine after the fixed
+// text; a native path or an empty one is where it says already.
+void TestConsoleUi::folderQuestionSaysWhereTheFolderIs_data()
+{
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QString>("place"); // below the prefix; empty: no extra line
+
+    QTest::newRow("Windows path") << "D:\\Recordings"
+                                  << "/dosdevices/d:/Recordings";
+    QTest::newRow("bare drive") << "e:"
+                                << "/dosdevices/e:";
+    QTest::newRow("native path") << "/srv/recordings"
+                                 << "";
+    QTest::newRow("empty") << ""
+                           << "";
+}
+
+void TestConsoleUi::folderQuestionSaysWhereTheFolderIs()
+{
+    QFETCH(QString, folder);
+    QFETCH(QString, place);
+
+    const TScratchPrefix prefix;
+    QVERIFY(prefix.IsValid());
+    TConsole console(QStringLiteral("n\n"));
+    const QString text = QStringLiteral("Missing:\n") + folder + QStringLiteral("\nExit?");
+    QCOMPARE(console.Ui.AskAboutFolder(text, TDialogType::Error, TButton::Yes | TButton::No,
+                                       TButton::Yes, folder),
+             TButton::No);
+    QString expected = QStringLiteral("\nError\n") + text + u'\n';
+    if (!place.isEmpty())
+        expected +=
+            QStringLiteral("(On this machine: ") + prefix.Path() + place + QStringLiteral(")\n");
+    QCOMPARE(console.OutputText, expected + QStringLiteral("[Yes]/No? n\n"));
 }
 
 void TestConsoleUi::lineSettingsRefusals_data()
