@@ -3,6 +3,7 @@
 #include "lines/renumber.h"
 #include "linetablefixture.h"
 #include "platform/apperror.h"
+#include "settings/loggersettings.h"
 
 #include <QtTest>
 
@@ -15,6 +16,8 @@ private slots:
 
     void operatorEdit_data();
     void operatorEdit();
+    void freshlyLoadedRows_data();
+    void freshlyLoadedRows();
     void typeChangeRunningBlocksPotsUntick();
     void emptyTableIgnoresEdits();
     void numberFieldFromText();
@@ -119,6 +122,52 @@ void TstLineRules::operatorEdit()
     QCOMPARE(DescribeRow(table, 2), ExpectedRow(before, QString()));
     QCOMPARE(table.RecNo(), 1);
     QVERIFY(!TLineRules::TypeChangeRunning);
+}
+
+// Loading leaves POTS Line, Not Used and Enable Analysis empty, not false.
+// An empty check box is an unticked one, so writing false into it is no
+// change and sets off no rule.
+void TstLineRules::freshlyLoadedRows_data()
+{
+    QTest::addColumn<int>("row");
+    QTest::addColumn<QString>("edit");
+    QTest::addColumn<QString>("expected");
+
+    const QString front = QStringLiteral("Type=Phone Mode=VOX Timeout=7 Pots=0 NotUsed=0 Eca=0 "
+                                         "Trigger=-30");
+    // clang-format off
+    QTest::newRow("pick LoopStart") << 0 << "Mode=LoopStart"
+        << "Type=Phone Mode=LoopStart Timeout=7 Pots=0 NotUsed=0 Eca=0 Trigger=-30";
+    QTest::newRow("pick Complex") << 0 << "Mode=Complex"
+        << "Type=Phone Mode=Complex Timeout=7 Pots=0 NotUsed=0 Eca=0 Trigger=-30";
+    QTest::newRow("untick POTS") << 0 << "Pots=0" << front;
+    QTest::newRow("untick Not Used") << 0 << "NotUsed=0" << front;
+    QTest::newRow("tick POTS") << 0 << "Pots=1"
+        << "Type=Phone Mode=Complex Timeout=4 Pots=1 NotUsed=0 Eca=0 Trigger=-15";
+    QTest::newRow("untick Not Used on a disabled row") << 1 << "NotUsed=0"
+        << "Type=Phone Mode=VOX Timeout=20 Pots=0 NotUsed=0 Eca=0 Trigger=-30";
+    // clang-format on
+}
+
+void TstLineRules::freshlyLoadedRows()
+{
+    QFETCH(int, row);
+    QFETCH(QString, edit);
+    QFETCH(QString, expected);
+
+    TLineTable table;
+    const TLoggerSettings settings(table, QStringLiteral(LW_TEST_DATA_DIR "/pq5-fresh.ini"));
+    QVERIFY(settings.SupportsComplexMode);
+    QVERIFY(table.Value(row, TLineField::PotsLine).isNull());
+    QVERIFY(table.Value(row, TLineField::EnableCallAnalysis).isNull());
+    TLineRules rules(table);
+    rules.Arm(settings);
+    table.MoveTo(row);
+
+    const auto edits = ParseRow(edit);
+    rules.ApplyEdit(edits.firstKey(), edits.first());
+
+    QCOMPARE(DescribeRow(table, row), expected);
 }
 
 void TstLineRules::typeChangeRunningBlocksPotsUntick()
