@@ -6,6 +6,7 @@
 #include "linetablefixture.h"
 #include "settings/loggersettings.h"
 
+#include <QAbstractItemModelTester>
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
@@ -116,6 +117,8 @@ private slots:
     void formShowPerModel_data();
     void formShowPerModel();
     void clickCheckBoxAppliesRules();
+    void modelEditOnAnotherRow_data();
+    void modelEditOnAnotherRow();
     void pickModeInDropDown();
     void pickTypeRadio();
     void timeoutTypedAboveRangeIsClamped();
@@ -246,6 +249,56 @@ void TstFmLines::clickCheckBoxAppliesRules()
     QTest::keyClick(grid, Qt::Key_Space);
     QCOMPARE(DescribeRow(w.Table, 2),
              ExpectedRow(QStringLiteral("Mode=LoopStart"), QStringLiteral("Mode=VOX Eca=0")));
+}
+
+// An edit through the model (as a delegate or an accessibility client makes
+// it) of a row other than the current one: that row becomes current, takes
+// the value and has the rules run on it; no other row changes.
+void TstFmLines::modelEditOnAnotherRow_data()
+{
+    QTest::addColumn<QString>("edit");
+    QTest::addColumn<int>("role");
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<QString>("changes");
+
+    QTest::newRow("tick Not Used") << "NotUsed" << int(Qt::CheckStateRole)
+                                   << QVariant(int(Qt::Checked)) << "Mode=Disable NotUsed=1 Eca=0";
+    QTest::newRow("pick Disable") << "Mode" << int(Qt::EditRole)
+                                  << QVariant(QStringLiteral("Disable"))
+                                  << "Mode=Disable NotUsed=1 Eca=0";
+    QTest::newRow("pick Radio") << "Type" << int(Qt::EditRole) << QVariant(QStringLiteral("Radio"))
+                                << "Type=Radio Timeout=10 Eca=0";
+}
+
+void TstFmLines::modelEditOnAnotherRow()
+{
+    QFETCH(QString, edit);
+    QFETCH(int, role);
+    QFETCH(QVariant, value);
+    QFETCH(QString, changes);
+
+    TLineTable table;
+    FillTable(table, 4);
+    TLineRules rules(table);
+    rules.SupportsComplexMode = true;
+    rules.RulesActive = true;
+    TLinesModel model(table, rules);
+    const QAbstractItemModelTester tester(&model,
+                                          QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    QCOMPARE(table.RecNo(), 0);
+
+    const QModelIndex cell = model.index(2, model.ColumnOf(FieldNamed(edit)));
+    QVERIFY(model.setData(cell, value, role));
+
+    QCOMPARE(table.RecNo(), 2);
+    QCOMPARE(DescribeRow(table, 2), ExpectedRow(QString(), changes));
+    for (const int row : {0, 1, 3})
+        QCOMPARE(DescribeRow(table, row), ExpectedRow(QString(), QString()));
+    QVERIFY(!changed.isEmpty());
+    for (const QList<QVariant> &signal : changed)
+        QCOMPARE(signal.at(0).toModelIndex().row(), 2);
+    QVERIFY(model.headerData(2, Qt::Vertical, TLinesModel::CurrentRowRole).toBool());
 }
 
 // Opens the drop-down editor of a cell and moves its choice with the arrow
