@@ -7,6 +7,8 @@
 #include "settings/dmmain.h"
 #include "testmachine.h"
 
+#include <QFile>
+#include <QScopeGuard>
 #include <QTest>
 
 namespace {
@@ -101,15 +103,48 @@ TScriptStep IncompleteSave()
                               D::Error);
 }
 
-// A writer that the file system refuses every write to.
+// A writer that the file system refuses every write to, and the commit
+// unless told otherwise.
 class TRefusingWriter : public Platform::TProfileWriter
 {
 public:
+    enum class TCommit { Refused, Accepted };
+    explicit TRefusingWriter(TCommit commit = TCommit::Refused) : m_commit(commit) {}
+
     void WriteString(const QString &, const QString &, const QString &) override
     {
         throw EAppError(QStringLiteral("write refused"));
     }
-    void Flush() override { throw EAppError(QStringLiteral("flush refused")); }
+    void Flush() override
+    {
+        if (m_commit == TCommit::Refused)
+            throw EAppError(QStringLiteral("flush refused"));
+    }
+
+private:
+    TCommit m_commit;
+};
+
+// The real writer, but the file system refuses the first write once, so the
+// save waits before its second attempt.
+class TOnceRefusingWriter : public Platform::TProfileWriter
+{
+public:
+    explicit TOnceRefusingWriter(const QString &path) : m_real(Platform::OpenProfileWriter(path)) {}
+
+    void WriteString(const QString &section, const QString &key, const QString &value) override
+    {
+        if (!m_refused) {
+            m_refused = true;
+            throw EAppError(QStringLiteral("write refused"));
+        }
+        m_real->WriteString(section, key, value);
+    }
+    void Flush() override { m_real->Flush(); }
+
+private:
+    std::unique_ptr<Platform::TProfileWriter> m_real;
+    bool m_refused = false;
 };
 
 QStringList Column(const TLineTable &table, TLineField field)
@@ -171,6 +206,8 @@ private slots:
     void askMinDiskFree();
     void incompleteSave();
     void incompleteSaveInAutoRun();
+    void incompleteSaveNamesTheFirstUnits();
+    void saveRequestedWhileSavingDoesNothing();
     void nothingRunsOnceClosed();
 };
 
@@ -731,6 +768,63 @@ void TestMainLogic::incompleteSaveInAutoRun()
     QVERIFY(run.Logic.Closed());
     QVERIFY(run.Logic.Modified);
     QCOMPARE(run.Logic.ExitCode, 1);
+}
+
+// Every line refused: the notice names the first eight units and counts
+// the rest.
+void TestMainLogic::incompleteSaveNamesTheFirstUnits()
+{
+    TRun run("rku5a.ini");
+    QByteArray ini = run.Machine.Ini();
+    ini.replace("DeviceCount=1", "DeviceCount=3");
+    QVERIFY(run.Machine.PutIni(ini));
+    run.Logic.WMStartup();
+    QCOMPARE(run.Lines.RowCount(), 24);
+    run.Logic.Settings->WriterFactory = [](const QString &) {
+        return std::make_unique<TRefusingWriter>(TRefusingWriter::TCommit::Accepted);
+    };
+    run.Ui.Expect({Notice("The settings could not be completely saved to logger.ini.\nNot written: "
+                          "System, Line01, Line02, Line03, Line04, Line05, Line06, Line07 and 17 "
+                          "more.",
+                          D::Error)});
+    run.Logic.BtnSaveChangesClick();
+    QVERIFY2(run.Ui.Finished(), qPrintable(run.Ui.Report()));
+}
+
+// While a save waits between attempts the window stays live; a second Save
+// Changes (or Exit) pressed then is ignored, so the file is saved and backed
+// up once.
+void TestMainLogic::saveRequestedWhileSavingDoesNothing()
+{
+    TRun run("rku5a.ini");
+    run.Logic.WMStartup();
+    int writersOpened = 0;
+    run.Logic.Settings->WriterFactory = [&writersOpened](const QString &path) {
+        ++writersOpened;
+        return std::make_unique<TOnceRefusingWriter>(path);
+    };
+    QList<bool> savingDuringPauses;
+    const auto restorePause = qScopeGuard([] { Platform::SetSleepHook({}); });
+    Platform::SetSleepHook([&run, &savingDuringPauses](int) {
+        savingDuringPauses << run.Logic.Saving();
+        // Only the first pause presses: a save that did start would pause too.
+        if (savingDuringPauses.size() == 1) {
+            run.Logic.BtnSaveChangesClick();
+            run.Logic.BtnExitClick();
+        }
+    });
+    run.Ui.Expect({LineWindow(325)});
+    run.Logic.BtnRenameLinesClick();
+    run.Logic.BtnSaveChangesClick();
+
+    QVERIFY2(run.Ui.Finished(), qPrintable(run.Ui.Report()));
+    QCOMPARE(savingDuringPauses, QList<bool>{true});
+    QCOMPARE(writersOpened, 1);
+    QVERIFY(QFile::exists(run.Machine.BackupPath(0)));
+    QVERIFY(!QFile::exists(run.Machine.BackupPath(1)));
+    QVERIFY(!run.Logic.Modified);
+    QVERIFY(!run.Logic.Closed());
+    QVERIFY(!run.Logic.Saving());
 }
 
 void TestMainLogic::nothingRunsOnceClosed()
