@@ -1,6 +1,7 @@
 #include "app/consoleui.h"
 #include "app/showsettings.h"
 #include "app/startup.h"
+#include "version.h"
 
 #include <QCoreApplication>
 #include <QString>
@@ -25,7 +26,7 @@ const char HelpText[] =
     "  --help         print this help and exit\n"
     "  --version      print the version and exit\n";
 
-const char VersionText[] = "logger-wizard 1.8.0\n";
+const char VersionText[] = "logger-wizard " LOGGER_VERSION "\n";
 
 void Print(const char *text)
 {

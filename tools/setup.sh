@@ -1,9 +1,9 @@
 # Sourced by run.sh and test.sh: installs what a fresh Debian machine lacks,
 # then configures and builds one CMake build folder.
-# Usage: lw_setup; lw_build DIR [cmake options...]
+# Usage: lw_setup [extra packages...]; lw_build DIR [cmake options...]
 
 lw_setup() {
-    local needed=(cmake g++ ninja-build qt6-base-dev libgl-dev)
+    local needed=(cmake g++ ninja-build qt6-base-dev libgl-dev "$@")
     local missing=()
     for pkg in "${needed[@]}"; do
         dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed' || missing+=("$pkg")
@@ -12,8 +12,10 @@ lw_setup() {
         echo "Installing: ${missing[*]}"
         local sudo=""
         [ "$(id -u)" -eq 0 ] || sudo="sudo"
-        $sudo apt-get update -qq
-        DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"
+        # Another install may be running: wait for the package manager's lock.
+        local wait=(-o DPkg::Lock::Timeout=600)
+        $sudo apt-get "${wait[@]}" update -qq
+        DEBIAN_FRONTEND=noninteractive $sudo apt-get "${wait[@]}" install -y -qq "${missing[@]}"
     fi
 }
 

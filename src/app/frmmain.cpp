@@ -1,6 +1,6 @@
 #include "app/frmmain.h"
 
-#include "app/messagedialog.h"
+#include "dialogs/messagedialog.h"
 #include "platform/apperror.h"
 
 #include <QCloseEvent>

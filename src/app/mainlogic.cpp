@@ -5,6 +5,7 @@
 #include "platform/winpath.h"
 #include "settings/dmmain.h"
 #include "settings/settingutil.h"
+#include "version.h"
 
 #include <QScopedValueRollback>
 
@@ -18,7 +19,7 @@ struct TSequenceEnd
 {
 };
 
-const QString MainCaption = QStringLiteral("Tavrin Voxenta   Ver. 1.8.0");
+const QString MainCaption = QStringLiteral("Tavrin Voxenta   Ver. " LOGGER_VERSION);
 
 constexpr int T1DataChannelRow = 24;
 // The disk-size recommendation: 10 GiB per channel, in MiB.

@@ -1,7 +1,7 @@
 #include "app/qtui.h"
 
 #include "app/frmmain.h"
-#include "app/messagedialog.h"
+#include "dialogs/messagedialog.h"
 #include "lines/fmlines.h"
 
 #include <QCoreApplication>

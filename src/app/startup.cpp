@@ -1,7 +1,7 @@
 #include "app/startup.h"
 
 #include "app/frmmain.h"
-#include "app/messagedialog.h"
+#include "dialogs/messagedialog.h"
 #include "lines/fmhelp.h"
 #include "lines/fmlines.h"
 #include "lines/fmrenumber.h"

@@ -1,6 +1,6 @@
 #include "lines/fmlines.h"
 
-#include "app/messagedialog.h"
+#include "dialogs/messagedialog.h"
 #include "lines/fmhelp.h"
 #include "lines/fmrenumber.h"
 #include "lines/linesmodel.h"

@@ -4,7 +4,7 @@
 // passed on. Every disk measures as LW_TEST_DISK_MB says: "size,free".
 
 #include "app/frmmain.h"
-#include "app/messagedialog.h"
+#include "dialogs/messagedialog.h"
 #include "app/startup.h"
 #include "lines/fmhelp.h"
 #include "lines/fmlines.h"

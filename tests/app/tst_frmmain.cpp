@@ -2,7 +2,7 @@
 // the buttons and the busy cursor.
 
 #include "app/frmmain.h"
-#include "app/messagedialog.h"
+#include "dialogs/messagedialog.h"
 #include "app/startup.h"
 #include "lines/fmlines.h"
 #include "platform/profile.h"

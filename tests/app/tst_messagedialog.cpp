@@ -1,6 +1,6 @@
 // The program's modal message box: button order, keys, close box, titles.
 
-#include "app/messagedialog.h"
+#include "dialogs/messagedialog.h"
 
 #include <QApplication>
 #include <QLabel>

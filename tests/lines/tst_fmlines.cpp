@@ -1,4 +1,4 @@
-#include "app/messagedialog.h"
+#include "dialogs/messagedialog.h"
 #include "lines/fmhelp.h"
 #include "lines/fmlines.h"
 #include "lines/fmrenumber.h"

@@ -1,4 +1,4 @@
-#include "app/messagedialog.h"
+#include "dialogs/messagedialog.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>

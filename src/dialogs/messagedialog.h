@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/userinterface.h"
+#include "dialogs/dialogtypes.h"
 
 #include <QDialog>
 
