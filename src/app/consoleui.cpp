@@ -8,6 +8,8 @@
 #include <QCoreApplication>
 #include <QFile>
 
+#include <algorithm>
+#include <array>
 #include <exception>
 
 #include <unistd.h>
@@ -27,14 +29,38 @@ QString JoinAlternatives(const QStringList &names)
 
 } // namespace
 
+QString PrintableText(const QString &text)
+{
+    const auto isControl = [](QChar c) {
+        const char16_t code = c.unicode();
+        return (code < 0x20 && code != u'\n') || (code >= 0x7F && code < 0xA0);
+    };
+    if (std::none_of(text.begin(), text.end(), isControl))
+        return text;
+    QString printable;
+    printable.reserve(text.size() + 8);
+    for (const QChar c : text) {
+        const char16_t code = c.unicode();
+        if (!isControl(c))
+            printable += c;
+        else if (code < 0x20)
+            printable += QLatin1Char('^') + QChar(char16_t(code + 0x40));
+        else if (code == 0x7F)
+            printable += QStringLiteral("^?");
+        else
+            printable += QStringLiteral("\\x") + QString::number(code, 16).toUpper();
+    }
+    return printable;
+}
+
 TConsoleIo::TConsoleIo(QIODevice &input, QTextStream &out, bool echoInput, bool styled)
-    : m_in(&input), m_out(out), m_echoInput(echoInput), m_styled(styled)
+    : m_in(input), m_out(out), m_echoInput(echoInput), m_styled(styled)
 {
 }
 
 void TConsoleIo::Print(const QString &text)
 {
-    for (const QString &line : text.split(u'\n'))
+    for (const QString &line : PrintableText(text).split(u'\n'))
         m_out << line << '\n';
     m_out.flush();
 }
@@ -45,7 +71,7 @@ void TConsoleIo::PrintBold(const QString &text)
         Print(text);
         return;
     }
-    for (const QString &line : text.split(u'\n'))
+    for (const QString &line : PrintableText(text).split(u'\n'))
         m_out << BoldOn << line << BoldOff << '\n';
     m_out.flush();
 }
@@ -59,16 +85,61 @@ void TConsoleIo::MessageBox(TDialogType type, const QString &text)
     ReadLine(QStringLiteral("[OK]? "), line);
 }
 
+std::optional<QByteArray> TConsoleIo::ReadInputLine(bool &cut)
+{
+    // Read in pieces, so that an endless line costs no more memory than
+    // the part that is kept.
+    std::array<char, 4096> piece{};
+    QByteArray bytes;
+    cut = false;
+    bool anything = false;
+    bool ended = false;
+    while (!ended) {
+        const qint64 read = m_in.readLine(piece.data(), qint64(piece.size()));
+        if (read <= 0)
+            break;
+        anything = true;
+        ended = piece[size_t(read - 1)] == '\n';
+        const qint64 text = ended ? read - 1 : read;
+        const qint64 room = MaxInputLineBytes - bytes.size();
+        bytes.append(piece.data(), qsizetype(std::min(text, room)));
+        cut = cut || text > room;
+    }
+    if (!anything)
+        return std::nullopt;
+    if (cut) {
+        // Not in the middle of a character: a sequence the cut left
+        // incomplete is dropped whole.
+        qsizetype lead = bytes.size() - 1;
+        while (lead > 0 && bytes.size() - lead < 4 && (uchar(bytes[lead]) & 0xC0) == 0x80)
+            --lead;
+        const auto first = uchar(bytes[lead]);
+        const qsizetype length = first >= 0xF0 ? 4 : first >= 0xE0 ? 3 : first >= 0xC0 ? 2 : 1;
+        if (bytes.size() - lead < length)
+            bytes.truncate(lead);
+    } else if (ended && bytes.endsWith('\r')) {
+        bytes.chop(1);
+    }
+    return bytes;
+}
+
 bool TConsoleIo::ReadLine(const QString &prompt, QString &line)
 {
-    m_out << prompt;
+    m_out << PrintableText(prompt);
     m_out.flush();
-    if (!m_ended && m_in.readLineInto(&line)) {
+    bool cut = false;
+    const std::optional<QByteArray> bytes = m_ended ? std::nullopt : ReadInputLine(cut);
+    if (bytes) {
+        line = QString::fromUtf8(*bytes);
         // A terminal has echoed the line and its end already.
-        if (m_echoInput) {
-            m_out << line << '\n';
-            m_out.flush();
-        }
+        if (m_echoInput)
+            m_out << PrintableText(line) << '\n';
+        if (cut)
+            m_out << QStringLiteral("(The line was longer than %1 bytes: the rest of it was "
+                                    "ignored.)")
+                         .arg(MaxInputLineBytes)
+                  << '\n';
+        m_out.flush();
         return true;
     }
     // The prompt's line still wants its end.

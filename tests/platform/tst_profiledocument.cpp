@@ -251,8 +251,9 @@ void TstProfileDocument::encodings_data()
                                     << QByteArray("\r\n") << expected;
     QTest::newRow("UTF-8") << text.toUtf8() << TTextEncoding::Utf8 << false << QByteArray("\r\n")
                            << expected;
-    QTest::newRow("plain ASCII, LF")
-        << QByteArray("[S]\nk=abc\n") << TTextEncoding::Utf8 << false << QByteArray("\n") << "abc";
+    // ASCII reads the same in the code page; written text then goes out in it.
+    QTest::newRow("plain ASCII, LF") << QByteArray("[S]\nk=abc\n") << TTextEncoding::Windows1252
+                                     << false << QByteArray("\n") << "abc";
     // 0x81, 0x8D, 0x8F, 0x90 and 0x9D are undefined in the code page.
     QTest::newRow("Windows-1252")
         << QByteArray("[S]\r\nk=\x80\xC4\x81\x8D\x8F\x90\x9D\x9F\xFF\r\n")
@@ -397,8 +398,11 @@ void TstProfileDocument::writePlacement_data()
         << QByteArray("[A]\nk=1\n[B\nj=3\n[B]\nx=4\n");
     QTest::newRow("new file") << QByteArray() << TWrites{{"System", "PurgeMode", "Simple"}}
                               << QByteArray("[System]\r\nPurgeMode=Simple\r\n");
-    QTest::newRow("value written unchanged") << QByteArray() << TWrites{{"S", "k", " \"a=b\" ; c "}}
-                                             << QByteArray("[S]\r\nk= \"a=b\" ; c \r\n");
+    QTest::newRow("value written unchanged")
+        << QByteArray() << TWrites{{"S", "k", "\"a=b ; c"}} << QByteArray("[S]\r\nk=\"a=b ; c\r\n");
+    QTest::newRow("value with outer blanks written in quotes")
+        << QByteArray("[S]\nk = old \n") << TWrites{{"S", "k", " \"a=b\" ; c "}}
+        << QByteArray("[S]\nk = \" \"a=b\" ; c \" \n");
     QTest::newRow("mixed endings: new lines take the first")
         << QByteArray("[A]\r\nk=1\nj=2\r") << TWrites{{"A", "n", "5"}}
         << QByteArray("[A]\r\nk=1\nj=2\rn=5\r\n");
@@ -423,7 +427,7 @@ void TstProfileDocument::writtenValuesReadBack()
     document.WriteString(QStringLiteral("a"), QStringLiteral("K"), QStringLiteral(" \"2\" "));
     document.WriteString(QStringLiteral("B"), QStringLiteral("n"), QStringLiteral("0x10"));
     document.WriteString(QStringLiteral("A"), QStringLiteral("e"), QString());
-    QCOMPARE(document.Value(u"A", u"k"), QStringLiteral("2"));
+    QCOMPARE(document.Value(u"A", u"k"), QStringLiteral(" \"2\" "));
     QCOMPARE(document.ReadInteger(u"b", u"N", 0), 16);
     QCOMPARE(document.Value(u"A", u"e"), QString());
     QCOMPARE(document.Value(u"A", u"missing"), std::nullopt);

@@ -136,13 +136,16 @@ private slots:
                                                                  "ception \"desk\" \\ 1")));
         QCOMPARE(first["MaxMegabytes"], QJsonValue(300));
         QCOMPARE(first["TriggerLevel"], QJsonValue(-25));
-        for (const char *empty : {"PotsLine", "NotUsed", "ComplexCapable", "EnableCallAnalysis"})
+        for (const char *empty : {"PotsLine", "NotUsed", "ComplexCapable"})
             QVERIFY2(first[QLatin1String(empty)].isNull(), empty);
+        // The channel's own CallAnalysis=Yes; the other channels have none.
+        QCOMPARE(first["EnableCallAnalysis"], QJsonValue(true));
 
         const QJsonObject second = lines[1].toObject();
         QCOMPARE(second["Mode"], QJsonValue("Disable"));
         QCOMPARE(second["NotUsed"], QJsonValue(true));
         QVERIFY(second["LineName"].isNull());
+        QVERIFY(second["EnableCallAnalysis"].isNull());
         const QJsonObject third = lines[2].toObject();
         QVERIFY(third["Mode"].isNull());
         QCOMPARE(third["MaxMegabytes"], QJsonValue(50));
