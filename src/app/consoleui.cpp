@@ -101,12 +101,19 @@ std::optional<QByteArray> TConsoleIo::ReadInputLine(bool &cut)
         anything = true;
         ended = piece[size_t(read - 1)] == '\n';
         const qint64 text = ended ? read - 1 : read;
-        const qint64 room = MaxInputLineBytes - bytes.size();
+        // One byte more than a line may hold: the CR of a CR LF.
+        const qint64 room = MaxInputLineBytes + 1 - bytes.size();
         bytes.append(piece.data(), qsizetype(std::min(text, room)));
         cut = cut || text > room;
     }
     if (!anything)
         return std::nullopt;
+    if (ended && !cut && bytes.endsWith('\r'))
+        bytes.chop(1);
+    if (bytes.size() > MaxInputLineBytes) {
+        bytes.truncate(MaxInputLineBytes);
+        cut = true;
+    }
     if (cut) {
         // Not in the middle of a character: a sequence the cut left
         // incomplete is dropped whole.
@@ -117,8 +124,6 @@ std::optional<QByteArray> TConsoleIo::ReadInputLine(bool &cut)
         const qsizetype length = first >= 0xF0 ? 4 : first >= 0xE0 ? 3 : first >= 0xC0 ? 2 : 1;
         if (bytes.size() - lead < length)
             bytes.truncate(lead);
-    } else if (ended && bytes.endsWith('\r')) {
-        bytes.chop(1);
     }
     return bytes;
 }
