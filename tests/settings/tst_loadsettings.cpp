@@ -459,7 +459,7 @@ private slots:
         TScratchLogger logger(file);
         TLoggerSettings &s = logger.Load();
         QCOMPARE(s.CallAnalysis, false); // the model's stays [Line01]'s
-        const QList<QVariant> expected = {QVariant(), true,      true,      true,
+        const QList<QVariant> expected = {QVariant(), true,       true,       true,
                                           QVariant(), QVariant(), QVariant(), QVariant()};
         for (int row = 0; row < 8; ++row)
             QCOMPARE(RowValue(logger.Lines(), row, F::EnableCallAnalysis), expected[row]);
@@ -467,9 +467,10 @@ private slots:
 
         QVERIFY(s.SaveSettings().Complete());
         const QByteArray saved = ReadBytes(logger.Path());
-        for (const char *line : {"[Line02]\r\nCallAnalysis=Yes\r\n", "[Line03]\r\nCallAnalysis=Yes\r\n",
-                                 "[Line04]\r\nCallAnalysis=Yes\r\n", "[Line05]\r\nCallAnalysis=No\r\n",
-                                 "ChannelName=\"  Front Desk  \"\r\n"})
+        for (const char *line :
+             {"[Line02]\r\nCallAnalysis=Yes\r\n", "[Line03]\r\nCallAnalysis=Yes\r\n",
+              "[Line04]\r\nCallAnalysis=Yes\r\n", "[Line05]\r\nCallAnalysis=No\r\n",
+              "ChannelName=\"  Front Desk  \"\r\n"})
             QVERIFY2(saved.contains(line), line);
         TScratchLogger reloaded(saved);
         reloaded.Load();
