@@ -15,12 +15,6 @@ class TLineTable;
 class TLoggerSettings;
 class TMainLogic;
 
-// Text as it may go to a terminal: every control character but the line
-// break made visible ("^[" for ESC, "^?" for DEL, "\x9B" for a C1 control),
-// so that text from logger.ini or the input cannot move the cursor, clear
-// the screen or retitle the window.
-QString PrintableText(const QString &text);
-
 // The longest input line taken, in bytes; the rest of a longer line is read
 // and dropped.
 inline constexpr qsizetype MaxInputLineBytes = 64 * 1024;

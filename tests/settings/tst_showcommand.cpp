@@ -168,6 +168,20 @@ private slots:
         QVERIFY2(text.Out.contains("No logger is installed"), text.Out.constData());
     }
 
+    // The file's text reaches the terminal without its control characters.
+    void summaryShowsControlCharacters()
+    {
+        const TScratchPrefix prefix;
+        QVERIFY(prefix.IsValid());
+        QVERIFY(prefix.PutIni("[System]\r\nDevice=PQ5\r\nAppVersion=5\x1b]0;owned\x07\r\n"
+                              "[storage paths]\r\nLocalPath=C:\\\x1b[2J\r\n"));
+        const TRun summary = Run(prefix.Path(), {"--show"});
+        QCOMPARE(summary.ExitCode, 0);
+        QVERIFY2(summary.Out.contains("Recorder version:   5^[]0;owned^G\n"), summary.Out);
+        QVERIFY2(summary.Out.contains("Recording folder:   C:\\^[[2J\n"), summary.Out);
+        QVERIFY(!summary.Out.contains('\x1b') && !summary.Out.contains('\x07'));
+    }
+
     void summaryAndOtherSwitches()
     {
         const TScratchPrefix prefix;
