@@ -17,7 +17,7 @@ class TMainLogic;
 
 // The longest input line taken, in bytes; the rest of a longer line is read
 // and dropped.
-inline constexpr qsizetype MaxInputLineBytes = 64 * 1024;
+inline constexpr qsizetype MaxInputLineBytes = qsizetype(64) * 1024;
 
 // Line-oriented terminal input and output. Every read first flushes what was
 // printed; the end of input is final. Input read from a file or a pipe is
