@@ -18,7 +18,6 @@ const QList<TLineField> EditableFields = {
 };
 
 constexpr int HelpWidth = 76;
-constexpr int BoxLength = 20; // the Prefix and Suffix boxes
 constexpr int NumberLength = 5;
 
 const QString CommandList = QStringLiteral("set ROW FIELD VALUE, renumber, help, show, ok");
@@ -162,7 +161,8 @@ QString TConsoleLineSettings::Cell(int row, TLineField field) const
     case TFieldKind::Text:
         break;
     }
-    return value.toString();
+    // As printed, so that the columns line up.
+    return PrintableText(value.toString());
 }
 
 void TConsoleLineSettings::PrintRows(const QList<int> &rows)
@@ -247,6 +247,13 @@ void TConsoleLineSettings::SetCommand(const QStringList &words, const QString &v
         m_io.Print(QStringLiteral("The column %1 is not shown for this logger.").arg(fieldName));
         return;
     }
+    if (TLineTable::FieldKind(field) == TFieldKind::Text) {
+        const QString refusal = m_table.TextRefusal(value);
+        if (!refusal.isEmpty()) {
+            m_io.Print(QStringLiteral("%1 does not accept this text: %2").arg(fieldName, refusal));
+            return;
+        }
+    }
     const std::optional<QVariant> accepted = TLineRules::EditorValue(field, value, LoggerModel());
     if (!accepted) {
         m_io.Print(QStringLiteral("%1 does not accept \"%2\": %3.")
@@ -271,8 +278,13 @@ bool TConsoleLineSettings::AskBox(const QString &label, QString &box, bool digit
         if (typed == u"-")
             typed.clear();
         if (!digitsOnly) {
-            box = typed.left(BoxLength);
-            return true;
+            const QString refusal = m_table.TextRefusal(typed);
+            if (refusal.isEmpty()) {
+                box = TLineTable::CutToWidth(typed, RenumberBoxWidth);
+                return true;
+            }
+            m_io.Print(QStringLiteral("%1 does not accept this text: %2").arg(label, refusal));
+            continue;
         }
         if (AllDigits(typed) && typed.size() <= NumberLength) {
             box = typed;

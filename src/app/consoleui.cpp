@@ -9,6 +9,8 @@
 #include <QCoreApplication>
 #include <QFile>
 
+#include <algorithm>
+#include <array>
 #include <exception>
 
 #include <unistd.h>
@@ -29,13 +31,13 @@ QString JoinAlternatives(const QStringList &names)
 } // namespace
 
 TConsoleIo::TConsoleIo(QIODevice &input, QTextStream &out, bool echoInput, bool styled)
-    : m_in(&input), m_out(out), m_echoInput(echoInput), m_styled(styled)
+    : m_in(input), m_out(out), m_echoInput(echoInput), m_styled(styled)
 {
 }
 
 void TConsoleIo::Print(const QString &text)
 {
-    for (const QString &line : text.split(u'\n'))
+    for (const QString &line : PrintableText(text).split(u'\n'))
         m_out << line << '\n';
     m_out.flush();
 }
@@ -46,7 +48,7 @@ void TConsoleIo::PrintBold(const QString &text)
         Print(text);
         return;
     }
-    for (const QString &line : text.split(u'\n'))
+    for (const QString &line : PrintableText(text).split(u'\n'))
         m_out << BoldOn << line << BoldOff << '\n';
     m_out.flush();
 }
@@ -60,16 +62,66 @@ void TConsoleIo::MessageBox(TDialogType type, const QString &text)
     ReadLine(QStringLiteral("[OK]? "), line);
 }
 
+std::optional<QByteArray> TConsoleIo::ReadInputLine(bool &cut)
+{
+    // Read in pieces, so that an endless line costs no more memory than
+    // the part that is kept.
+    std::array<char, 4096> piece{};
+    QByteArray bytes;
+    cut = false;
+    bool anything = false;
+    bool ended = false;
+    while (!ended) {
+        const qint64 read = m_in.readLine(piece.data(), qint64(piece.size()));
+        if (read <= 0)
+            break;
+        anything = true;
+        ended = piece[size_t(read - 1)] == '\n';
+        const qint64 text = ended ? read - 1 : read;
+        // One byte more than a line may hold: the CR of a CR LF.
+        const qint64 room = MaxInputLineBytes + 1 - bytes.size();
+        bytes.append(piece.data(), qsizetype(std::min(text, room)));
+        cut = cut || text > room;
+    }
+    if (!anything)
+        return std::nullopt;
+    if (ended && !cut && bytes.endsWith('\r'))
+        bytes.chop(1);
+    if (bytes.size() > MaxInputLineBytes) {
+        bytes.truncate(MaxInputLineBytes);
+        cut = true;
+    }
+    if (cut) {
+        // Not in the middle of a character: a sequence the cut left
+        // incomplete is dropped whole.
+        qsizetype lead = bytes.size() - 1;
+        while (lead > 0 && bytes.size() - lead < 4 && (uchar(bytes[lead]) & 0xC0) == 0x80)
+            --lead;
+        const auto first = uchar(bytes[lead]);
+        const qsizetype length = first >= 0xF0 ? 4 : first >= 0xE0 ? 3 : first >= 0xC0 ? 2 : 1;
+        if (bytes.size() - lead < length)
+            bytes.truncate(lead);
+    }
+    return bytes;
+}
+
 bool TConsoleIo::ReadLine(const QString &prompt, QString &line)
 {
-    m_out << prompt;
+    m_out << PrintableText(prompt);
     m_out.flush();
-    if (!m_ended && m_in.readLineInto(&line)) {
+    bool cut = false;
+    const std::optional<QByteArray> bytes = m_ended ? std::nullopt : ReadInputLine(cut);
+    if (bytes) {
+        line = QString::fromUtf8(*bytes);
         // A terminal has echoed the line and its end already.
-        if (m_echoInput) {
-            m_out << line << '\n';
-            m_out.flush();
-        }
+        if (m_echoInput)
+            m_out << PrintableText(line) << '\n';
+        if (cut)
+            m_out << QStringLiteral("(The line was longer than %1 bytes: the rest of it was "
+                                    "ignored.)")
+                         .arg(MaxInputLineBytes)
+                  << '\n';
+        m_out.flush();
         return true;
     }
     // The prompt's line still wants its end.

@@ -9,14 +9,20 @@
 #include <QTextStream>
 
 #include <functional>
+#include <optional>
 
 class TLineTable;
 class TLoggerSettings;
 class TMainLogic;
 
+// The longest input line taken, in bytes; the rest of a longer line is read
+// and dropped.
+inline constexpr qsizetype MaxInputLineBytes = qsizetype(64) * 1024;
+
 // Line-oriented terminal input and output. Every read first flushes what was
 // printed; the end of input is final. Input read from a file or a pipe is
-// echoed after its prompt so that the output reads like a session.
+// echoed after its prompt so that the output reads like a session. All text
+// is printed through PrintableText.
 class TConsoleIo
 {
 public:
@@ -29,12 +35,18 @@ public:
     // A message box with the single button OK: its type's title, the text,
     // then one line (or the end of input) as its OK.
     void MessageBox(TDialogType type, const QString &text);
-    // Prints the prompt and reads one line; false at the end of input.
+    // Prints the prompt and reads one line (UTF-8, without its CR LF or LF);
+    // false at the end of input. A line longer than MaxInputLineBytes is
+    // cut there, with one hint line.
     bool ReadLine(const QString &prompt, QString &line);
     bool AtEnd() const { return m_ended; }
 
 private:
-    QTextStream m_in;
+    // The next line's bytes, at most MaxInputLineBytes; nullopt at the end
+    // of input. cut tells whether the line was longer.
+    std::optional<QByteArray> ReadInputLine(bool &cut);
+
+    QIODevice &m_in;
     QTextStream &m_out;
     bool m_echoInput;
     bool m_styled;

@@ -1,5 +1,7 @@
 #include "app/showsettings.h"
 
+#include "app/userinterface.h"
+
 #include "platform/apperror.h"
 #include "platform/winpath.h"
 #include "settings/dmmain.h"
@@ -238,7 +240,8 @@ QString SettingsSummary(const TLoggerSettings &settings, const QString &iniPath)
         out << "; " << modeCounts.join(QStringLiteral(", "));
     out << ")\n";
     out << "Storage quotas:     " << settings.TotalMaxMegabytes << " MB in total\n";
-    return text;
+    // Names, versions and paths come from the file and go to a terminal.
+    return PrintableText(text);
 }
 
 int RunShowCommand(bool json)

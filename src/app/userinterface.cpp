@@ -2,6 +2,8 @@
 
 #include "platform/asciicase.h"
 
+#include <algorithm>
+
 bool HasSwitch(const QStringList &arguments, const QString &name)
 {
     for (const QString &argument : arguments) {
@@ -13,4 +15,28 @@ bool HasSwitch(const QStringList &arguments, const QString &name)
             return true;
     }
     return false;
+}
+
+QString PrintableText(const QString &text)
+{
+    const auto isControl = [](QChar c) {
+        const char16_t code = c.unicode();
+        return (code < 0x20 && code != u'\n') || (code >= 0x7F && code < 0xA0);
+    };
+    if (std::none_of(text.begin(), text.end(), isControl))
+        return text;
+    QString printable;
+    printable.reserve(text.size() + 8);
+    for (const QChar c : text) {
+        const char16_t code = c.unicode();
+        if (!isControl(c))
+            printable += c;
+        else if (code < 0x20)
+            printable += QLatin1Char('^') + QChar(char16_t(code + 0x40));
+        else if (code == 0x7F)
+            printable += QStringLiteral("^?");
+        else
+            printable += QStringLiteral("\\x") + QString::number(code, 16).toUpper();
+    }
+    return printable;
 }

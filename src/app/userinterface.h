@@ -11,6 +11,11 @@
 
 // True if some argument is "/" or "-" followed by the name, ignoring case (A-Z).
 bool HasSwitch(const QStringList &arguments, const QString &name);
+// Text as it may go to a terminal: every control character but the line
+// break made visible ("^[" for ESC, "^?" for DEL, "\x9B" for a C1 control),
+// so that text from logger.ini or the input cannot move the cursor, clear
+// the screen or retitle the window.
+QString PrintableText(const QString &text);
 
 class TUserInterface
 {

@@ -5,6 +5,7 @@
 #include "lines/fmrenumber.h"
 #include "lines/linesmodel.h"
 #include "lines/renumber.h"
+#include "lines/textfieldvalidator.h"
 #include "lines/windowfont.h"
 #include "lines/windowplace.h"
 #include "settings/loggersettings.h"
@@ -241,7 +242,8 @@ public:
                 return nullptr;
             auto *edit = new QLineEdit(parent);
             edit->setFrame(false);
-            edit->setMaxLength(TLineTable::FieldWidth(field));
+            TTextFieldValidator::Install(edit, ModelOf(index)->Table(),
+                                         TLineTable::FieldWidth(field));
             return edit;
         }
     }
@@ -290,9 +292,14 @@ protected:
     }
 
 private:
+    static const TLinesModel *ModelOf(const QModelIndex &index)
+    {
+        return static_cast<const TLinesModel *>(index.model());
+    }
+
     static TLineField FieldOf(const QModelIndex &index)
     {
-        return static_cast<const TLinesModel *>(index.model())->FieldOf(index.column());
+        return ModelOf(index)->FieldOf(index.column());
     }
 };
 
@@ -467,6 +474,7 @@ void TFrmLineSettings::BtnCloseClick()
 void TFrmLineSettings::Button1Click()
 {
     TFrmRenumber *dialog = RenumberDialog();
+    dialog->UseTextRules(m_table);
     dialog->EdtPrefix->setText(QStringLiteral("Line"));
     dialog->EdtNumber->setText(QStringLiteral("01"));
     if (dialog->exec() != QDialog::Accepted)

@@ -1,5 +1,7 @@
 #include "lines/fmrenumber.h"
 
+#include "lines/renumber.h"
+#include "lines/textfieldvalidator.h"
 #include "lines/windowfont.h"
 #include "lines/windowplace.h"
 
@@ -14,8 +16,6 @@
 TFrmRenumber *FrmRenumber = nullptr;
 
 namespace {
-
-constexpr int BoxTextLimit = 20;
 
 QLineEdit *MakeBox(QWidget *parent, const char *name, int left)
 {
@@ -60,19 +60,28 @@ TFrmRenumber::TFrmRenumber(QWidget *parent)
     Label3 = MakeLabel(this, "Suffix", 189);
     Label3->setObjectName(QStringLiteral("Label3"));
     EdtPrefix = MakeBox(this, "EdtPrefix", 25);
-    EdtPrefix->setMaxLength(BoxTextLimit);
     EdtNumber = MakeBox(this, "EdtNumber", 107);
     // Digits only, at most five; the box may be left empty.
     EdtNumber->setValidator(new QRegularExpressionValidator(
         QRegularExpression(QStringLiteral("[0-9]{0,5}")), EdtNumber));
     EdtSuffix = MakeBox(this, "EdtSuffix", 189);
-    EdtSuffix->setMaxLength(BoxTextLimit);
     BtnOK = MakeButton(this, "&OK", QPoint(52, 63));
     BtnOK->setObjectName(QStringLiteral("BtnOK"));
     BtnCancel = MakeButton(this, "&Cancel", QPoint(152, 64));
     BtnCancel->setObjectName(QStringLiteral("BtnCancel"));
     connect(BtnOK, &QPushButton::clicked, this, &QDialog::accept);
     connect(BtnCancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void TFrmRenumber::UseTextRules(const TLineTable &table)
+{
+    if (m_rulesTable == &table)
+        return;
+    m_rulesTable = &table;
+    for (QLineEdit *box : {EdtPrefix, EdtSuffix}) {
+        delete box->validator();
+        TTextFieldValidator::Install(box, table, RenumberBoxWidth);
+    }
 }
 
 void TFrmRenumber::keyPressEvent(QKeyEvent *event)

@@ -5,6 +5,7 @@
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class TLineTable;
 
 // Asks for the prefix, first number and suffix of new line names. The work
 // is done by the line settings window; the suffix outlives each use.
@@ -14,6 +15,10 @@ class TFrmRenumber : public QDialog
 
 public:
     explicit TFrmRenumber(QWidget *parent = nullptr);
+
+    // The Prefix and Suffix boxes take only what the table's text fields
+    // take, at most RenumberBoxWidth characters each. Once per table.
+    void UseTextRules(const TLineTable &table);
 
     QLabel *Label1;
     QLabel *Label2;
@@ -28,6 +33,9 @@ protected:
     // Neither Enter nor Esc closes the dialog.
     void keyPressEvent(QKeyEvent *event) override;
     void showEvent(QShowEvent *event) override;
+
+private:
+    const TLineTable *m_rulesTable = nullptr;
 };
 
 extern TFrmRenumber *FrmRenumber;

@@ -247,7 +247,7 @@ std::optional<QVariant> TLineRules::EditorValue(TLineField field, const QString 
     }
     switch (TLineTable::FieldKind(field)) {
     case TFieldKind::Text:
-        return QVariant(text.left(TLineTable::FieldWidth(field)));
+        return QVariant(TLineTable::CutToWidth(text, TLineTable::FieldWidth(field)));
     case TFieldKind::Integer: {
         const auto value = ParseWhole(text);
         if (!value)

@@ -49,6 +49,7 @@ public:
     // Type "Phone"/"Radio" (completed from the first letter), Mode one of the
     // model's choices (completed likewise), Timeout 0..99 (clamped), the check
     // boxes on/off/yes/no, text cut to the field's width. nullopt: refused.
+    // The characters of text are the table's to refuse (TextRefusal).
     static std::optional<QVariant> EditorValue(TLineField field, const QString &text,
                                                qint32 loggerModel);
 

@@ -68,6 +68,11 @@ bool TLinesModel::setData(const QModelIndex &index, const QVariant &value, int r
     } else {
         if (role != Qt::EditRole)
             return false;
+        // The cell editor refuses such text as it is typed; text that reaches
+        // the row by any other way is refused here.
+        if (TLineTable::FieldKind(field) == TFieldKind::Text &&
+            !m_table.TextRefusal(value.toString()).isEmpty())
+            return false;
         stored = value;
     }
     // The rules act on the table's current row: the edited row is made current first.

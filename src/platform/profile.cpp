@@ -44,14 +44,21 @@ QStringView TrimBlanks(QStringView text)
     return text.mid(begin, end - begin);
 }
 
+// Whether the read rules take a pair of quotes off this text: it begins and
+// ends with the same quote character.
+bool InQuotes(QStringView text)
+{
+    return text.size() >= 2 && (text.front() == u'"' || text.front() == u'\'') &&
+           text.back() == text.front();
+}
+
 // The value as a read returns it: blanks around it removed, then one pair of
 // matching quotes around the whole of it, then cut to the longest value a
 // read can return (never in the middle of a surrogate pair).
 QString ReadableValue(const QString &raw)
 {
     QStringView value = TrimBlanks(raw);
-    if (value.size() >= 2 && (value.front() == u'"' || value.front() == u'\'') &&
-        value.back() == value.front())
+    if (InQuotes(value))
         value = value.mid(1, value.size() - 2);
     if (value.size() > MaxValueLength) {
         qsizetype length = MaxValueLength;
@@ -61,6 +68,17 @@ QString ReadableValue(const QString &raw)
     }
     // Most values are given back as they stand: no copy then.
     return value.size() == raw.size() ? raw : value.toString();
+}
+
+// The text written for a value, so that ReadableValue gives the value back:
+// inside double quotes when it begins or ends with a blank or stands in a
+// pair of quotes itself, as it is otherwise.
+QString WrittenValue(const QString &value)
+{
+    if (value.isEmpty() ||
+        (!IsBlank(value.front().unicode()) && !IsBlank(value.back().unicode()) && !InQuotes(value)))
+        return value;
+    return QLatin1Char('"') + value + QLatin1Char('"');
 }
 
 // Windows-1252: bytes 0x80 to 0x9F. The five bytes the code page leaves
@@ -76,23 +94,35 @@ char16_t DecodeCp1252(uchar byte)
     return byte >= 0x80 && byte < 0xA0 ? Cp1252High[byte - 0x80] : char16_t(byte);
 }
 
+// The code page's byte for a character; nullopt when it has none.
+std::optional<char> Cp1252Byte(char16_t c)
+{
+    if (c < 0x80 || (c >= 0xA0 && c <= 0xFF))
+        return char(c);
+    const auto *const found = std::find(Cp1252High.begin(), Cp1252High.end(), c);
+    if (found != Cp1252High.end())
+        return char(0x80 + (found - Cp1252High.begin()));
+    return std::nullopt;
+}
+
+bool IsPairAt(QStringView text, qsizetype i)
+{
+    return text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate();
+}
+
 QByteArray EncodeCp1252(QStringView text)
 {
     QByteArray bytes;
     bytes.reserve(text.size());
     for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t c = text[i].unicode();
-        if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) {
-            bytes.append(char(c));
+        if (const std::optional<char> byte = Cp1252Byte(text[i].unicode())) {
+            bytes.append(*byte);
             continue;
         }
-        const auto *const found = std::find(Cp1252High.begin(), Cp1252High.end(), c);
-        if (found != Cp1252High.end()) {
-            bytes.append(char(0x80 + (found - Cp1252High.begin())));
-            continue;
-        }
-        // Not in the code page: one question mark per character.
-        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+        // Not in the code page. The editors refuse such characters; this is
+        // reached only when the file changed its encoding since it was
+        // loaded: one question mark per character.
+        if (IsPairAt(text, i))
             ++i;
         bytes.append('?');
     }
@@ -116,9 +146,14 @@ bool HasByte(quint64 word, char byte)
     return ((differences - EveryByte) & ~differences & HighBits) != 0;
 }
 
-bool IsValidUtf8(const char *data, qsizetype size)
+enum class TUtf8Scan { Ascii, Utf8, Invalid };
+
+// Whether the bytes are pure ASCII, valid UTF-8 with at least one
+// multi-byte sequence, or neither.
+TUtf8Scan ScanUtf8(const char *data, qsizetype size)
 {
     constexpr qsizetype Block = 4 * sizeof(quint64);
+    bool multiByte = false;
     qsizetype i = 0;
     while (i < size) {
         // Most files are plain ASCII: skip blocks in which no byte has its
@@ -150,21 +185,22 @@ bool IsValidUtf8(const char *data, qsizetype size)
             code = lead & 0x07;
             smallest = 0x10000;
         } else {
-            return false;
+            return TUtf8Scan::Invalid;
         }
         if (size - i < length)
-            return false;
+            return TUtf8Scan::Invalid;
         for (int k = 1; k < length; ++k) {
             const auto next = uchar(data[i + k]);
             if ((next & 0xC0) != 0x80)
-                return false;
+                return TUtf8Scan::Invalid;
             code = (code << 6) | (next & 0x3F);
         }
         if (code < smallest || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
-            return false;
+            return TUtf8Scan::Invalid;
         i += length;
+        multiByte = true;
     }
-    return true;
+    return multiByte ? TUtf8Scan::Utf8 : TUtf8Scan::Ascii;
 }
 
 constexpr quint64 FnvOffset = 14695981039346656037ULL;
@@ -321,6 +357,49 @@ std::optional<qint32> ParseProfileInteger(QStringView text)
     return qint32(negative ? -magnitude : magnitude);
 }
 
+QString EncodingName(TTextEncoding encoding)
+{
+    switch (encoding) {
+    case TTextEncoding::Utf8:
+        return QStringLiteral("UTF-8");
+    case TTextEncoding::Utf16LE:
+    case TTextEncoding::Utf16BE:
+        return QStringLiteral("UTF-16");
+    case TTextEncoding::Windows1252:
+        break;
+    }
+    return QStringLiteral("Windows-1252");
+}
+
+qsizetype FirstUnencodable(TTextEncoding encoding, QStringView text)
+{
+    if (encoding == TTextEncoding::Utf16LE || encoding == TTextEncoding::Utf16BE)
+        return -1;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (IsPairAt(text, i)) {
+            if (encoding == TTextEncoding::Windows1252)
+                return i;
+            ++i;
+        } else if (text[i].isSurrogate() ||
+                   (encoding == TTextEncoding::Windows1252 && !Cp1252Byte(text[i].unicode()))) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+void CheckProfileText(QStringView section, QStringView key, QStringView value)
+{
+    const auto breaksLine = [](QStringView text) {
+        return std::any_of(text.begin(), text.end(),
+                           [](QChar c) { return c == u'\r' || c == u'\n' || c == u'\0'; });
+    };
+    if (breaksLine(section) || breaksLine(key) || breaksLine(value))
+        throw EAppError(QStringLiteral("A line break or NUL cannot be written to the profile "
+                                       "([%1] %2)")
+                            .arg(section.left(64), key.left(64)));
+}
+
 // The document keeps the file's bytes untouched and records where its
 // sections and keys are; writes are kept beside them and spliced in only by
 // ToBytes, so every line nobody wrote is given back byte for byte.
@@ -364,7 +443,7 @@ struct TProfileDocument::TImpl
     };
 
     QByteArray source;
-    TTextEncoding encoding = TTextEncoding::Utf8;
+    TTextEncoding encoding = TTextEncoding::Windows1252;
     qsizetype contentStart = 0; // after the byte-order mark
     qsizetype scanEnd = 0;      // end of the whole code units
     qsizetype unitBytes = 1;
@@ -609,6 +688,7 @@ struct TProfileDocument::TImpl
         const auto *bytes = reinterpret_cast<const uchar *>(source.constData());
         const qsizetype size = source.size();
         if (size >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF) {
+            encoding = TTextEncoding::Utf8;
             contentStart = 3;
         } else if (size >= 2 && bytes[0] == 0xFF && bytes[1] == 0xFE) {
             encoding = TTextEncoding::Utf16LE;
@@ -616,8 +696,8 @@ struct TProfileDocument::TImpl
         } else if (size >= 2 && bytes[0] == 0xFE && bytes[1] == 0xFF) {
             encoding = TTextEncoding::Utf16BE;
             contentStart = 2;
-        } else if (!IsValidUtf8(source.constData(), size)) {
-            encoding = TTextEncoding::Windows1252;
+        } else if (ScanUtf8(source.constData(), size) == TUtf8Scan::Utf8) {
+            encoding = TTextEncoding::Utf8;
         }
         unitBytes =
             encoding == TTextEncoding::Utf16LE || encoding == TTextEncoding::Utf16BE ? 2 : 1;
@@ -756,15 +836,15 @@ struct TProfileDocument::TImpl
         if (key >= 0) {
             const TKey &entry = keys[size_t(key)];
             if (entry.nameBegin < 0)
-                addedKeys[size_t(-1 - entry.nameBegin)].value = value;
+                addedKeys[size_t(-1 - entry.nameBegin)].value = WrittenValue(value);
             else
-                replacedValues.insert(key, value);
+                replacedValues.insert(key, WrittenValue(value));
             return;
         }
         const auto newKey = qsizetype(keys.size());
         if (keyIndex.FindOrInsert(HashText(KeySeed(section), keyName), newKey, NoMatch) < 0)
             throw EAppError(QStringLiteral("The profile holds too many keys."));
-        addedKeys.push_back(TAddedKey{keyName, value});
+        addedKeys.push_back(TAddedKey{keyName, WrittenValue(value)});
         keys.push_back(TKey{-qsizetype(addedKeys.size()), 0, qint32(section), 0});
         keysAddedToSection[section].push_back(qsizetype(addedKeys.size()) - 1);
     }
@@ -895,6 +975,7 @@ qint32 TProfileDocument::ReadInteger(QStringView section, QStringView key,
 
 void TProfileDocument::WriteString(const QString &section, const QString &key, const QString &value)
 {
+    CheckProfileText(section, key, value);
     m_impl->Write(section, key, value);
 }
 
@@ -956,6 +1037,7 @@ public:
 
     void WriteString(const QString &section, const QString &key, const QString &value) override
     {
+        CheckProfileText(section, key, value);
         if (!m_writable) {
             const QString refusal = WriteRefusal();
             if (!refusal.isEmpty())

@@ -13,6 +13,19 @@ namespace Platform {
 
 enum class TTextEncoding { Utf8, Utf16LE, Utf16BE, Windows1252 };
 
+// The encoding's name for messages: "Windows-1252", "UTF-8", "UTF-16".
+QString EncodingName(TTextEncoding encoding);
+
+// Where text first holds a character that a file in this encoding cannot
+// hold (a Windows-1252 file holds only its code page, a UTF-8 file no
+// unpaired surrogate, a UTF-16 file anything); -1 when it holds them all.
+qsizetype FirstUnencodable(TTextEncoding encoding, QStringView text);
+
+// Refuses, with an EAppError, a section name, key name or value that holds
+// a line break (CR or LF) or NUL: written out, it would end the line early
+// and the rest would be read as lines of their own.
+void CheckProfileText(QStringView section, QStringView key, QStringView value);
+
 // The integer rule of profile values: optional sign, decimal, or hexadecimal
 // after "0x"/"0X" or "$". Anything else (including empty text) is no number.
 std::optional<qint32> ParseProfileInteger(QStringView text);
@@ -20,7 +33,7 @@ std::optional<qint32> ParseProfileInteger(QStringView text);
 class TProfileDocument
 {
 public:
-    TProfileDocument(); // an empty file: UTF-8, no BOM, CRLF for new lines
+    TProfileDocument(); // an empty file: Windows-1252, no BOM, CRLF for new lines
     ~TProfileDocument();
     TProfileDocument(TProfileDocument &&) noexcept;
     TProfileDocument &operator=(TProfileDocument &&) noexcept;
@@ -37,12 +50,19 @@ public:
     qint32 ReadInteger(QStringView section, QStringView key, qint32 defaultValue) const;
 
     // Replaces the key's value where it stands, or adds the key at the end of
-    // its section, or the section at the end of the file. Value unchanged.
+    // its section, or the section at the end of the file. The value is
+    // written as it is, or inside double quotes when the read rules would
+    // otherwise take blanks or quotes off it, so that a read gives it back
+    // exactly. Throws EAppError for text that CheckProfileText refuses.
     void WriteString(const QString &section, const QString &key, const QString &value);
 
     // The whole file in its own encoding, byte-order mark and line endings.
     QByteArray ToBytes() const;
 
+    // A byte-order mark names the encoding. Without one, a file that holds
+    // at least one multi-byte UTF-8 sequence and is valid UTF-8 throughout is
+    // UTF-8; any other file, pure ASCII among them, is in the recorder's code
+    // page, Windows-1252.
     TTextEncoding Encoding() const;
     bool HasByteOrderMark() const;
     QByteArray LineEnding() const; // as encoded text, e.g. "\r\n"

@@ -36,21 +36,6 @@ const TFieldInfo &Info(TLineField field)
     return Fields.at(static_cast<std::size_t>(field));
 }
 
-// The first `width` characters; a surrogate pair counts as one character and
-// is never split.
-QString CutToWidth(const QString &text, int width)
-{
-    if (text.size() <= width)
-        return text;
-    qsizetype units = 0;
-    for (int chars = 0; chars < width && units < text.size(); ++chars)
-        units += (text.at(units).isHighSurrogate() && units + 1 < text.size() &&
-                  text.at(units + 1).isLowSurrogate())
-                     ? 2
-                     : 1;
-    return text.left(units);
-}
-
 // The decimal text of a 32-bit integer: an optional sign and digits only.
 std::optional<qint32> ParseDecimal(const QString &text)
 {
@@ -78,6 +63,12 @@ std::optional<qint32> ParseDecimal(const QString &text)
     return static_cast<qint32>(value);
 }
 
+// A character's number as "U+000D".
+QString CodePoint(char32_t code)
+{
+    return QStringLiteral("U+%1").arg(qulonglong(code), 4, 16, QLatin1Char('0')).toUpper();
+}
+
 const QString TrueText = QStringLiteral("True");
 const QString FalseText = QStringLiteral("False");
 
@@ -103,6 +94,49 @@ TFieldKind TLineTable::FieldKind(TLineField field)
 int TLineTable::FieldWidth(TLineField field)
 {
     return Info(field).Width;
+}
+
+QString TLineTable::CutToWidth(const QString &text, int width)
+{
+    if (text.size() <= width)
+        return text;
+    qsizetype units = 0;
+    for (int chars = 0; chars < width && units < text.size(); ++chars)
+        units += (text.at(units).isHighSurrogate() && units + 1 < text.size() &&
+                  text.at(units + 1).isLowSurrogate())
+                     ? 2
+                     : 1;
+    return text.left(units);
+}
+
+void TLineTable::SetTextEncoding(Platform::TTextEncoding encoding)
+{
+    m_encoding = encoding;
+}
+
+Platform::TTextEncoding TLineTable::TextEncoding() const
+{
+    return m_encoding;
+}
+
+QString TLineTable::TextRefusal(const QString &text) const
+{
+    for (const QChar c : text) {
+        const char16_t code = c.unicode();
+        if (code < 0x20 || (code >= 0x7F && code < 0xA0))
+            return QStringLiteral("The control character %1 cannot be used in text.")
+                .arg(CodePoint(code));
+    }
+    const qsizetype at = Platform::FirstUnencodable(m_encoding, text);
+    if (at < 0)
+        return QString();
+    const bool pair = text.at(at).isHighSurrogate() && at + 1 < text.size();
+    const QString character = text.mid(at, pair ? 2 : 1);
+    const char32_t code = pair ? QChar::surrogateToUcs4(text.at(at), text.at(at + 1))
+                               : char32_t(text.at(at).unicode());
+    return QStringLiteral("The character \"%1\" (%2) cannot be stored in logger.ini, which is "
+                          "in %3.")
+        .arg(character, CodePoint(code), Platform::EncodingName(m_encoding));
 }
 
 void TLineTable::Open()

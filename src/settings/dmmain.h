@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/profile.h"
+
 #include <QObject>
 #include <QString>
 #include <QVariant>
@@ -48,6 +50,22 @@ public:
     static QString FieldName(TLineField field); // "Line", "Type", ...
     static TFieldKind FieldKind(TLineField field);
     static int FieldWidth(TLineField field); // characters of a text field, 0 otherwise
+
+    // The first width characters of text. A surrogate pair counts as one
+    // character and is never split. Every cut of text to a field's or a text
+    // box's width is this one.
+    static QString CutToWidth(const QString &text, int width);
+
+    // The encoding of the file the rows were loaded from (loading sets it;
+    // Windows-1252, the recorder's code page, until then). The text fields
+    // hold only what that file can hold.
+    void SetTextEncoding(Platform::TTextEncoding encoding);
+    Platform::TTextEncoding TextEncoding() const;
+    // Why text typed into a text field, or into a box that feeds one, is
+    // refused: it holds a control character (C0, DEL or C1), or a character
+    // the file's encoding cannot hold. Empty when the text is accepted. Every
+    // editor of text asks this before it changes anything.
+    QString TextRefusal(const QString &text) const;
 
     void Open(); // opening an open table does nothing
     bool IsOpen() const;
@@ -103,6 +121,7 @@ private:
     bool m_eof = true;
     bool m_open = false;
     TState m_state = TState::Browse;
+    Platform::TTextEncoding m_encoding = Platform::TTextEncoding::Windows1252;
 };
 
 // The data module: owns the line table for the whole run.

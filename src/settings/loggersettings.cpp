@@ -138,6 +138,8 @@ void TLoggerSettings::LoadSettings()
     TLineTable &lines = *m_lines;
     lines.Open();
     lines.Empty();
+    // Names are typed in what the file can hold, so that a save writes them as typed.
+    lines.SetTextEncoding(ini.Encoding());
     for (int n = 1; n <= ChannelCount; ++n) {
         const QString key = LineSectionName(n);
         lines.Append();
@@ -161,6 +163,9 @@ void TLoggerSettings::LoadSettings()
         lines.SetString(TLineField::Mode, mode);
         if (mode == u"Disable")
             lines.SetBoolean(TLineField::NotUsed, true);
+        // Each channel's own setting, so that a save writes back what the file says.
+        if (EqualsIgnoringAsciiCase(ini.ReadString(key, u"CallAnalysis", QString()), u"Yes"))
+            lines.SetBoolean(TLineField::EnableCallAnalysis, true);
         lines.Post();
         total += quota.value_or(0);
     }

@@ -19,6 +19,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
+
 namespace {
 
 const QString Program = QStringLiteral(LW_BINARY_DIR "/src/logger-wizard");
@@ -97,6 +99,8 @@ private slots:
     void runsThatLeaveTheFileAlone();
     void interactiveSession();
     void unattendedRunShowsTheWindowFirst();
+    void textReachesTheFileAsTheRecorderReadsIt_data();
+    void textReachesTheFileAsTheRecorderReadsIt();
     void noDisplayStartsTheTerminal();
 };
 
@@ -284,6 +288,79 @@ void TestConsoleProgram::unattendedRunShowsTheWindowFirst()
                              QStringLiteral("/dosdevices/q:/Recordings)\n"
                                             "[Yes]/No? y\n"));
     QCOMPARE(prefix.Ini(), Fixture(QStringLiteral("t1.ini")));
+}
+
+void TestConsoleProgram::textReachesTheFileAsTheRecorderReadsIt_data()
+{
+    QTest::addColumn<QString>("fixture");
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<QStringList>("shown"); // lines the output must hold
+
+    const QByteArray smile("\xF0\x9F\x98\x80");
+    // The recorder's AppVersion carries a terminal escape sequence; [Line04]
+    // a quoted name with blanks; [Line05] and [Line06] call analysis on.
+    QTest::newRow("code page file")
+        << "text.ini"
+        << "l\n"
+           "set 1 LineName A\r[Zz]\rB\n"
+           "set 2 LineName Caf\xC3\xA9\n"
+           "set 3 LineName \xC5\x81\xC3\xB3"
+           "d\xC5\xBA\n"
+           "set 7 LineName " +
+               QByteArray(70000, 'x') +
+               "\n"
+               "set 8 LineName Desk " +
+               smile +
+               "\n"
+               "ok\nsave\nexit\n"
+        << "text-saved.ini"
+        << QStringList{
+               QStringLiteral("  Application Version: 5.2^[]0;owned^G"),
+               QStringLiteral("Lines> set 1 LineName A^M[Zz]^MB"),
+               QStringLiteral("LineName does not accept this text: The control character U+000D "
+                              "cannot be used in text."),
+               QString::fromUtf8("LineName does not accept this text: The character \"\xC5\x81\" "
+                                 "(U+0141) cannot be stored in logger.ini, which is in "
+                                 "Windows-1252."),
+               QStringLiteral("(The line was longer than 65536 bytes: the rest of it was "
+                              "ignored.)"),
+               QStringLiteral("LineName does not accept this text: The character \"") +
+                   QString::fromUtf8(smile) +
+                   QStringLiteral("\" (U+1F600) cannot be stored in logger.ini, which is in "
+                                  "Windows-1252.")};
+    // A UTF-8 file takes every character; the cut keeps the emoji whole.
+    QTest::newRow("UTF-8 file") << "text-utf8.ini"
+                                << "l\nset 1 LineName " + QByteArray(34, 'n') + smile +
+                                       "zz\nset 2 LineName \xC5\x81\xC3\xB3"
+                                       "d\xC5\xBA\n"
+                                       "ok\nsave\nexit\n"
+                                << "text-utf8-saved.ini" << QStringList{};
+}
+
+// What is typed reaches logger.ini as the recorder reads it back, what is
+// refused changes nothing, and what the file says is written back as it was.
+void TestConsoleProgram::textReachesTheFileAsTheRecorderReadsIt()
+{
+    QFETCH(QString, fixture);
+    QFETCH(QByteArray, input);
+    QFETCH(QString, expected);
+    QFETCH(QStringList, shown);
+
+    const TScratchPrefix prefix;
+    QVERIFY(Furnish(prefix, fixture));
+    const TRun run = Run(prefix, {QStringLiteral("--console")}, QString::fromUtf8(input));
+    QVERIFY(run.Finished);
+    QCOMPARE(run.ExitCode, 0);
+    const QStringList output = run.Output.split(u'\n');
+    for (const QString &line : shown)
+        QVERIFY2(output.contains(line), qPrintable(line + QStringLiteral("\n\n") + run.Output));
+    // Nothing from the file or the input reaches the terminal as a control
+    // character, and no part of the long line is read as a command.
+    QVERIFY(std::none_of(run.Output.begin(), run.Output.end(),
+                         [](QChar c) { return c.unicode() < 0x20 && c != u'\n'; }));
+    QVERIFY(!run.Output.contains(QStringLiteral("Unknown command")));
+    CompareWithExpected(prefix.Ini(), expected);
 }
 
 void TestConsoleProgram::noDisplayStartsTheTerminal()

@@ -80,6 +80,10 @@ private slots:
     void terminalTakesBold();
     void folderQuestionSaysWhereTheFolderIs_data();
     void folderQuestionSaysWhereTheFolderIs();
+    void printedTextShowsControlCharacters_data();
+    void printedTextShowsControlCharacters();
+    void inputLinesAreBounded_data();
+    void inputLinesAreBounded();
     void lineSettingsRefusals_data();
     void lineSettingsRefusals();
     void setAppliesRulesAndPrintsRow();
@@ -307,6 +311,83 @@ void TestConsoleUi::folderQuestionSaysWhereTheFolderIs()
     QCOMPARE(console.OutputText, expected + QStringLiteral("[Yes]/No? n\n"));
 }
 
+void TestConsoleUi::printedTextShowsControlCharacters_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("printed");
+    QTest::newRow("plain") << QString::fromUtf8("Caf\xC3\xA9 \xF0\x9F\x98\x80")
+                           << QString::fromUtf8("Caf\xC3\xA9 \xF0\x9F\x98\x80");
+    QTest::newRow("window title") << "5.2\x1b]0;owned\x07"
+                                  << "5.2^[]0;owned^G";
+    QTest::newRow("clear screen") << "\x1b[2J\x1b[H"
+                                  << "^[[2J^[[H";
+    QTest::newRow("CR, tab, NUL, DEL") << QString::fromUtf8("a\rb\tc\0d\x7f", 8) << "a^Mb^Ic^@d^?";
+    QTest::newRow("C1 controls") << QString::fromUtf8("\xC2\x9B"
+                                                      "2J\xC2\x85")
+                                 << "\\x9B2J\\x85";
+}
+
+// File text and echoed input reach the terminal only in printable form.
+void TestConsoleUi::printedTextShowsControlCharacters()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, printed);
+    QCOMPARE(PrintableText(text), printed);
+
+    TConsole console(text + u'\n');
+    console.Io.Print(text);
+    console.Io.PrintBold(text);
+    QString line;
+    QVERIFY(console.Io.ReadLine(text + u'>', line));
+    QCOMPARE(line, text);
+    QCOMPARE(console.OutputText,
+             printed + u'\n' + printed + u'\n' + printed + u'>' + printed + u'\n');
+}
+
+void TestConsoleUi::inputLinesAreBounded_data()
+{
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<QString>("first"); // the first line as read
+    QTest::addColumn<bool>("hint");
+
+    const qsizetype limit = MaxInputLineBytes;
+    QTest::newRow("exactly the limit") << QByteArray(limit, 'a') + "\nnext\n"
+                                       << QString(limit, u'a') << false;
+    QTest::newRow("exactly the limit, CR LF") << QByteArray(limit, 'a') + "\r\nnext\n"
+                                              << QString(limit, u'a') << false;
+    QTest::newRow("one byte over") << QByteArray(limit + 1, 'a') + "\nnext\n"
+                                   << QString(limit, u'a') << true;
+    QTest::newRow("megabytes over") << QByteArray(3 << 20, 'a') + "\nnext\n"
+                                    << QString(limit, u'a') << true;
+    QTest::newRow("over, without a last line break")
+        << QByteArray(limit + 5, 'a') << QString(limit, u'a') << true;
+    // A character the cut would split is dropped whole.
+    QTest::newRow("cut inside a character")
+        << QByteArray(limit - 2, 'a') + "\xF0\x9F\x98\x80\nnext\n"
+        << QString(limit - 2, u'a') << true;
+    QTest::newRow("lone CR kept inside a line") << QByteArray("a\rb\r\nnext\n") << "a\rb" << false;
+}
+
+// The rest of an over-long line is read and dropped, with one hint line, and
+// the next line is read as usual.
+void TestConsoleUi::inputLinesAreBounded()
+{
+    QFETCH(QByteArray, input);
+    QFETCH(QString, first);
+    QFETCH(bool, hint);
+
+    TConsole console(QString{});
+    console.InputBytes = input;
+    QString line;
+    QVERIFY(console.Io.ReadLine(QStringLiteral("> "), line));
+    QCOMPARE(line, first);
+    QCOMPARE(console.OutputText.count(QStringLiteral("bytes: the rest of it was ignored.)")),
+             hint ? 1 : 0);
+    const bool more = input.endsWith("next\n");
+    QCOMPARE(console.Io.ReadLine(QStringLiteral("> "), line), more);
+    QCOMPARE(line, more ? QStringLiteral("next") : QString());
+}
+
 void TestConsoleUi::lineSettingsRefusals_data()
 {
     QTest::addColumn<QString>("fixture");
@@ -350,6 +431,31 @@ void TestConsoleUi::lineSettingsRefusals_data()
                                          << "The column PotsLine is not shown for this logger.";
     QTest::newRow("missing arguments") << rku << "set 1"
                                        << "Usage: set ROW FIELD VALUE, for example: set 3 Mode VOX";
+    QTest::newRow("line break in a name")
+        << rku << "set 1 LineName A\r[Zz]\rB"
+        << "LineName does not accept this text: The control character U+000D cannot be used "
+           "in text.";
+    QTest::newRow("escape sequence in a name")
+        << rku << "set 1 LineName \x1b]0;x\x07"
+        << "LineName does not accept this text: The control character U+001B cannot be used "
+           "in text.";
+    QTest::newRow("C1 control in a name")
+        << rku
+        << QString::fromUtf8("set 1 LineName a\xC2\x9B"
+                             "2J")
+        << "LineName does not accept this text: The control character U+009B cannot be used "
+           "in text.";
+    QTest::newRow("letter outside the code page")
+        << rku
+        << QString::fromUtf8("set 1 LineName \xC5\x81\xC3\xB3"
+                             "d\xC5\xBA")
+        << QString::fromUtf8("LineName does not accept this text: The character \"\xC5\x81\" "
+                             "(U+0141) cannot be stored in logger.ini, which is in Windows-1252.");
+    QTest::newRow("emoji outside the code page")
+        << rku << QString::fromUtf8("set 1 LineName Desk \xF0\x9F\x98\x80")
+        << QString::fromUtf8("LineName does not accept this text: The character "
+                             "\"\xF0\x9F\x98\x80\" (U+1F600) cannot be stored in logger.ini, "
+                             "which is in Windows-1252.");
     QTest::newRow("unknown command") << rku << "delete 3"
                                      << "Unknown command \"delete\"; commands: set ROW FIELD "
                                         "VALUE, renumber, help, show, ok.";
@@ -467,6 +573,11 @@ void TestConsoleUi::renumber_data()
                                                      << "ABCDEFGHIJKLMNOPQRST01"
                                                      << "ABCDEFGHIJKLMNOPQRST24"
                                                      << "";
+    // Each refusal is one line; the box keeps its value and asks again.
+    QTest::newRow("control and foreign characters refused")
+        << QString::fromUtf8("A\rB\nCh\n\n\xCE\xA9\n\xC3\xA9\no\n")
+        << QString::fromUtf8("Ch01\xC3\xA9") << QString::fromUtf8("Ch24\xC3\xA9")
+        << QString::fromUtf8("\xC3\xA9");
     QTest::newRow("cancel") << "Ch\n5\nS\nc\n"
                             << "Trunk 01"
                             << "Trunk 24"

@@ -3,6 +3,7 @@
 #include "lines/fmlines.h"
 #include "lines/fmrenumber.h"
 #include "lines/linesmodel.h"
+#include "lines/textfieldvalidator.h"
 #include "linetablefixture.h"
 #include "settings/loggersettings.h"
 
@@ -85,6 +86,13 @@ struct TShownWindow
     }
 };
 
+// Types text that has no key of its own on a test keyboard.
+void TypeText(QWidget *widget, const QString &text)
+{
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, text);
+    QApplication::sendEvent(widget, &press);
+}
+
 QStringList ShownTitles(const TFrmLineSettings &form)
 {
     QStringList titles;
@@ -123,6 +131,7 @@ private slots:
     void pickTypeRadio();
     void timeoutTypedAboveRangeIsClamped();
     void enterMovesLikeTabAndKeepsWindowOpen();
+    void textEditorsRefuseWhatTheFileCannotHold();
     void cursorFollowsBothWays();
     void escapeQuestion_data();
     void escapeQuestion();
@@ -376,6 +385,56 @@ void TstFmLines::enterMovesLikeTabAndKeepsWindowOpen()
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     QCOMPARE(w.Table.Value(0, TLineField::Type).toString(), QStringLiteral("Phone"));
     QVERIFY(w.Form->isVisible());
+}
+
+// The name cell and the renumber boxes take no control character and, in a
+// Windows-1252 file, no character outside the code page; each refusal says
+// why. In a UTF-8 file the cut to the width keeps a character whole.
+void TstFmLines::textEditorsRefuseWhatTheFileCannotHold()
+{
+    TShownWindow w(2);
+    w.Select(0, TLineField::LineName);
+    QTest::keyClick(w.Grid(), Qt::Key_A);
+    auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+    QVERIFY(editor);
+    const auto *validator = qobject_cast<const TTextFieldValidator *>(editor->validator());
+    QVERIFY(validator);
+    QSignalSpy refused(validator, &TTextFieldValidator::Refused);
+    TypeText(editor, QString::fromUtf8("\xC5\x81"));
+    editor->insert(QStringLiteral("B\r[Zz]\rC")); // as a paste does
+    TypeText(editor, QString::fromUtf8("\xC3\xA9"));
+    QCOMPARE(editor->text(), QString::fromUtf8("a\xC3\xA9"));
+    QCOMPARE(refused.size(), 2);
+    QVERIFY(refused[0][0].toString().contains(QString::fromUtf8("\"\xC5\x81\" (U+0141)")));
+    QVERIFY(refused[0][0].toString().contains(QStringLiteral("Windows-1252")));
+    QVERIFY(refused[1][0].toString().contains(QStringLiteral("U+000D")));
+    QTest::keyClick(editor, Qt::Key_Enter);
+    QCOMPARE(w.Table.Value(0, TLineField::LineName).toString(), QString::fromUtf8("a\xC3\xA9"));
+    QVERIFY(!w.Form->Model()->setData(w.Cell(1, TLineField::LineName), QStringLiteral("x\ny")));
+    QCOMPARE(w.Table.Value(1, TLineField::LineName).toString(), QStringLiteral("Channel 2"));
+
+    w.Table.SetTextEncoding(Platform::TTextEncoding::Utf8);
+    w.Select(1, TLineField::LineName);
+    QTest::keyClick(w.Grid(), Qt::Key_N);
+    editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+    QVERIFY(editor);
+    const QString smile = QString::fromUtf8("\xF0\x9F\x98\x80");
+    editor->insert(QString(33, u'n') + smile + QStringLiteral("zz"));
+    QTest::keyClick(editor, Qt::Key_Enter);
+    QCOMPARE(w.Table.Value(1, TLineField::LineName).toString(), QString(34, u'n') + smile);
+
+    QString prefix;
+    WhenModal([&](QWidget *modal) {
+        auto *dialog = qobject_cast<TFrmRenumber *>(modal);
+        QVERIFY(dialog);
+        dialog->EdtPrefix->end(false);
+        dialog->EdtPrefix->insert(QStringLiteral("\x1b[2J"));
+        TypeText(dialog->EdtPrefix, QString::fromUtf8("\xCE\xA9-"));
+        prefix = dialog->EdtPrefix->text();
+        dialog->BtnCancel->click();
+    });
+    w.Form->Button1->click();
+    QCOMPARE(prefix, QString::fromUtf8("Line\xCE\xA9-"));
 }
 
 void TstFmLines::cursorFollowsBothWays()

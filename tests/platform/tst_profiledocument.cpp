@@ -1,3 +1,4 @@
+#include "platform/apperror.h"
 #include "platform/profile.h"
 #include "support/testsupport.h"
 
@@ -59,6 +60,12 @@ private slots:
     void readInteger();
     void encodings_data();
     void encodings();
+    void codePageWithoutByteOrderMark_data();
+    void codePageWithoutByteOrderMark();
+    void valuesReadBackExactly_data();
+    void valuesReadBackExactly();
+    void lineBreaksAreNeverWritten_data();
+    void lineBreaksAreNeverWritten();
     void untouchedFixtureRoundTrips();
     void writtenFixtureChangesOnlyWrittenLines();
     void writePlacement_data();
@@ -251,8 +258,9 @@ void TstProfileDocument::encodings_data()
                                     << QByteArray("\r\n") << expected;
     QTest::newRow("UTF-8") << text.toUtf8() << TTextEncoding::Utf8 << false << QByteArray("\r\n")
                            << expected;
-    QTest::newRow("plain ASCII, LF")
-        << QByteArray("[S]\nk=abc\n") << TTextEncoding::Utf8 << false << QByteArray("\n") << "abc";
+    // ASCII reads the same in the code page; written text then goes out in it.
+    QTest::newRow("plain ASCII, LF") << QByteArray("[S]\nk=abc\n") << TTextEncoding::Windows1252
+                                     << false << QByteArray("\n") << "abc";
     // 0x81, 0x8D, 0x8F, 0x90 and 0x9D are undefined in the code page.
     QTest::newRow("Windows-1252")
         << QByteArray("[S]\r\nk=\x80\xC4\x81\x8D\x8F\x90\x9D\x9F\xFF\r\n")
@@ -296,6 +304,160 @@ void TstProfileDocument::encodings()
     QCOMPARE(reread.Value(u"S", u"n"), written);
     QCOMPARE(reread.Value(u"T", u"m"), QStringLiteral("1"));
     QVERIFY(bytes.endsWith(lineEnding));
+}
+
+void TstProfileDocument::codePageWithoutByteOrderMark_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<TTextEncoding>("encoding");
+    QTest::addColumn<QString>("old");         // [Line01] ChannelName as read
+    QTest::addColumn<QByteArray>("expected"); // after writing "Café" to [Line02]
+
+    const QString cafe = QString::fromUtf8("Caf\xC3\xA9");
+    QTest::newRow("ASCII, CRLF: the recorder's code page")
+        << QByteArray("[Line01]\r\nChannelName=Desk\r\n[Line02]\r\nChannelName=x\r\n")
+        << TTextEncoding::Windows1252 << "Desk"
+        << QByteArray("[Line01]\r\nChannelName=Desk\r\n[Line02]\r\nChannelName=Caf\xE9\r\n");
+    QTest::newRow("a code-page byte written by the recorder")
+        << QByteArray("[Line01]\nChannelName=R\xE9"
+                      "ception\n[Line02]\nChannelName=x\n")
+        << TTextEncoding::Windows1252
+        << QString::fromUtf8("R\xC3\xA9"
+                             "ception")
+        << QByteArray("[Line01]\nChannelName=R\xE9"
+                      "ception\n[Line02]\nChannelName=Caf\xE9\n");
+    QTest::newRow("valid UTF-8 with a multi-byte sequence stays UTF-8")
+        << QByteArray("[Line01]\nChannelName=R\xC3\xA9"
+                      "ception\n[Line02]\nChannelName=x\n")
+        << TTextEncoding::Utf8
+        << QString::fromUtf8("R\xC3\xA9"
+                             "ception")
+        << QByteArray("[Line01]\nChannelName=R\xC3\xA9"
+                      "ception\n[Line02]\nChannelName=Caf\xC3\xA9\n");
+    QTest::newRow("UTF-8 sequence beside a code-page byte")
+        << QByteArray("[Line01]\nChannelName=\xC3\xA9\xE9\n[Line02]\nChannelName=x\n")
+        << TTextEncoding::Windows1252 << QString::fromUtf8("\xC3\x83\xC2\xA9\xC3\xA9")
+        << QByteArray("[Line01]\nChannelName=\xC3\xA9\xE9\n[Line02]\nChannelName=Caf\xE9\n");
+    QTest::newRow("new file") << QByteArray() << TTextEncoding::Windows1252 << ""
+                              << QByteArray("[Line02]\r\nChannelName=Caf\xE9\r\n");
+}
+
+// A file without a byte-order mark is read and written in the recorder's
+// code page unless it is UTF-8 beyond ASCII; a name written into it reads
+// back the same after the next load.
+void TstProfileDocument::codePageWithoutByteOrderMark()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(TTextEncoding, encoding);
+    QFETCH(QString, old);
+    QFETCH(QByteArray, expected);
+
+    const QString cafe = QString::fromUtf8("Caf\xC3\xA9");
+    TProfileDocument document = TProfileDocument::FromBytes(file);
+    QCOMPARE(document.Encoding(), encoding);
+    QCOMPARE(document.ReadString(u"Line01", u"ChannelName", QString()), old);
+    document.WriteString(QStringLiteral("Line02"), QStringLiteral("ChannelName"), cafe);
+    QCOMPARE(document.ToBytes(), expected);
+    const TProfileDocument reread = TProfileDocument::FromBytes(expected);
+    QCOMPARE(reread.Encoding(), encoding);
+    QCOMPARE(reread.Value(u"Line02", u"ChannelName"), cafe);
+    QCOMPARE(reread.ReadString(u"Line01", u"ChannelName", QString()), old);
+}
+
+void TstProfileDocument::valuesReadBackExactly_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QByteArray>("line"); // as written
+
+    QTest::newRow("plain") << "Front Desk" << QByteArray("k=Front Desk");
+    QTest::newRow("inner blanks") << "a  b" << QByteArray("k=a  b");
+    QTest::newRow("empty") << "" << QByteArray("k=");
+    QTest::newRow("blanks around") << "  Front Desk  " << QByteArray("k=\"  Front Desk  \"");
+    QTest::newRow("leading blank") << " x" << QByteArray("k=\" x\"");
+    QTest::newRow("trailing tab") << "x\t" << QByteArray("k=\"x\t\"");
+    QTest::newRow("blank only") << " " << QByteArray("k=\" \"");
+    QTest::newRow("in double quotes") << "\"x\"" << QByteArray("k=\"\"x\"\"");
+    QTest::newRow("in single quotes") << "'x'" << QByteArray("k=\"'x'\"");
+    QTest::newRow("two double quotes") << "\"\"" << QByteArray("k=\"\"\"\"");
+    QTest::newRow("quote at the start only") << "\"x" << QByteArray("k=\"x");
+    QTest::newRow("quote at the end only") << "x\"" << QByteArray("k=x\"");
+    QTest::newRow("lone quote") << "\"" << QByteArray("k=\"");
+    QTest::newRow("mismatched quotes") << "\"x'" << QByteArray("k=\"x'");
+    QTest::newRow("quotes and blanks") << " \"x\" " << QByteArray("k=\" \"x\" \"");
+    QTest::newRow("quote then blank") << "\"x " << QByteArray("k=\"\"x \"");
+}
+
+// Every value written reads back as it was stored, after a save and a new
+// load; quotes are added only where the read rules need them.
+void TstProfileDocument::valuesReadBackExactly()
+{
+    QFETCH(QString, value);
+    QFETCH(QByteArray, line);
+
+    for (const QByteArray &file : {QByteArray("[S]\nk=old\n"), QByteArray("[S]\n")}) {
+        TProfileDocument document = TProfileDocument::FromBytes(file);
+        document.WriteString(QStringLiteral("S"), QStringLiteral("k"), value);
+        QCOMPARE(document.Value(u"S", u"k"), value);
+        const QByteArray bytes = document.ToBytes();
+        QCOMPARE(bytes, "[S]\n" + line + '\n');
+        QCOMPARE(TProfileDocument::FromBytes(bytes).Value(u"S", u"k"), value);
+    }
+}
+
+void TstProfileDocument::lineBreaksAreNeverWritten_data()
+{
+    QTest::addColumn<QString>("section");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("value");
+
+    QTest::newRow("CR in a value") << "Line01"
+                                   << "ChannelName"
+                                   << "A\r[Zz]\rB";
+    QTest::newRow("LF in a value") << "Line01"
+                                   << "ChannelName"
+                                   << "A\n[Zz]";
+    QTest::newRow("CR LF at the end") << "Line01"
+                                      << "ChannelName"
+                                      << "A\r\n";
+    QTest::newRow("NUL in a value") << "Line01"
+                                    << "ChannelName" << QString::fromUtf8("A\0B", 3);
+    QTest::newRow("LF in a key") << "Line01"
+                                 << "Channel\nName"
+                                 << "A";
+    QTest::newRow("CR in a section") << "Line01]\r[Zz"
+                                     << "ChannelName"
+                                     << "A";
+}
+
+// Neither the document nor the save's writer takes a line break or NUL:
+// the write is refused with the application's error and nothing of it lands.
+void TstProfileDocument::lineBreaksAreNeverWritten()
+{
+    QFETCH(QString, section);
+    QFETCH(QString, key);
+    QFETCH(QString, value);
+
+    const QByteArray file("[Line01]\r\nChannelName=Desk\r\nMode=VOX\r\n");
+    TProfileDocument document = TProfileDocument::FromBytes(file);
+    QVERIFY_THROWS_EXCEPTION(EAppError, document.WriteString(section, key, value));
+    QCOMPARE(document.ToBytes(), file);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("logger.ini"));
+    QFile out(path);
+    QVERIFY(out.open(QIODevice::WriteOnly) && out.write(file) == file.size());
+    out.close();
+    {
+        const std::unique_ptr<Platform::TProfileWriter> writer = Platform::OpenProfileWriter(path);
+        QVERIFY_THROWS_EXCEPTION(EAppError, writer->WriteString(section, key, value));
+        writer->WriteString(QStringLiteral("Line01"), QStringLiteral("Mode"),
+                            QStringLiteral("Disable"));
+        writer->Flush();
+    }
+    QFile in(path);
+    QVERIFY(in.open(QIODevice::ReadOnly));
+    QCOMPARE(in.readAll(), QByteArray("[Line01]\r\nChannelName=Desk\r\nMode=Disable\r\n"));
 }
 
 void TstProfileDocument::untouchedFixtureRoundTrips()
@@ -397,8 +559,11 @@ void TstProfileDocument::writePlacement_data()
         << QByteArray("[A]\nk=1\n[B\nj=3\n[B]\nx=4\n");
     QTest::newRow("new file") << QByteArray() << TWrites{{"System", "PurgeMode", "Simple"}}
                               << QByteArray("[System]\r\nPurgeMode=Simple\r\n");
-    QTest::newRow("value written unchanged") << QByteArray() << TWrites{{"S", "k", " \"a=b\" ; c "}}
-                                             << QByteArray("[S]\r\nk= \"a=b\" ; c \r\n");
+    QTest::newRow("value written unchanged")
+        << QByteArray() << TWrites{{"S", "k", "\"a=b ; c"}} << QByteArray("[S]\r\nk=\"a=b ; c\r\n");
+    QTest::newRow("value with outer blanks written in quotes")
+        << QByteArray("[S]\nk = old \n") << TWrites{{"S", "k", " \"a=b\" ; c "}}
+        << QByteArray("[S]\nk = \" \"a=b\" ; c \" \n");
     QTest::newRow("mixed endings: new lines take the first")
         << QByteArray("[A]\r\nk=1\nj=2\r") << TWrites{{"A", "n", "5"}}
         << QByteArray("[A]\r\nk=1\nj=2\rn=5\r\n");
@@ -423,7 +588,7 @@ void TstProfileDocument::writtenValuesReadBack()
     document.WriteString(QStringLiteral("a"), QStringLiteral("K"), QStringLiteral(" \"2\" "));
     document.WriteString(QStringLiteral("B"), QStringLiteral("n"), QStringLiteral("0x10"));
     document.WriteString(QStringLiteral("A"), QStringLiteral("e"), QString());
-    QCOMPARE(document.Value(u"A", u"k"), QStringLiteral("2"));
+    QCOMPARE(document.Value(u"A", u"k"), QStringLiteral(" \"2\" "));
     QCOMPARE(document.ReadInteger(u"b", u"N", 0), 16);
     QCOMPARE(document.Value(u"A", u"e"), QString());
     QCOMPARE(document.Value(u"A", u"missing"), std::nullopt);

@@ -7,6 +7,7 @@
 #include <functional>
 
 Q_DECLARE_METATYPE(TLineField)
+Q_DECLARE_METATYPE(Platform::TTextEncoding)
 using TStep = std::function<void(TLineTable &)>;
 Q_DECLARE_METATYPE(TStep)
 
@@ -106,6 +107,9 @@ private slots:
         // Ten characters, the last a pair of UTF-16 units, and one more.
         const QString wide = QStringLiteral("abcdefghi") + QString::fromUcs4(U"\U0001F600") + u'z';
         QTest::newRow("pair kept whole") << F::Mode << wide << QVariant(wide.left(11));
+        const QString emoji35 = QString(34, u'n') + QString::fromUcs4(U"\U0001F600") + u'z';
+        QTest::newRow("name's 35th character a pair")
+            << F::LineName << emoji35 << QVariant(emoji35.left(36));
         QTest::newRow("empty text empties")
             << F::LineName << "" << QVariant(QMetaType(QMetaType::QString));
         QTest::newRow("integer") << F::Timeout << "42" << QVariant(42);
@@ -145,6 +149,67 @@ private slots:
         QCOMPARE(table.IsNull(field), stored.isNull());
         if (!stored.isNull())
             QCOMPARE(table.Value(0, field), stored);
+    }
+
+    // What every editor of text refuses, with the message it shows.
+    void textRefusal_data()
+    {
+        using Platform::TTextEncoding;
+        QTest::addColumn<TTextEncoding>("encoding");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("refusal");
+
+        const auto control = [](const char *code) {
+            return QStringLiteral("The control character U+%1 cannot be used in text.")
+                .arg(QLatin1String(code));
+        };
+        const auto foreign = [](const char *character, const char *code, const char *encoding) {
+            return QStringLiteral("The character \"%1\" (U+%2) cannot be stored in logger.ini, "
+                                  "which is in %3.")
+                .arg(QString::fromUtf8(character), QLatin1String(code), QLatin1String(encoding));
+        };
+        const auto cp = TTextEncoding::Windows1252;
+        const auto utf8 = TTextEncoding::Utf8;
+        QTest::newRow("plain") << cp << "Front desk 1"
+                               << "";
+        QTest::newRow("code page letters and signs")
+            << cp << QString::fromUtf8("Caf\xC3\xA9 \xE2\x82\xAC \xC5\x92 \xC3\xBF") << "";
+        QTest::newRow("CR") << cp << "A\r[Zz]" << control("000D");
+        QTest::newRow("LF") << utf8 << "A\nB" << control("000A");
+        QTest::newRow("NUL") << cp << QString(QChar(u'\0')) << control("0000");
+        QTest::newRow("tab") << cp << "A\tB" << control("0009");
+        QTest::newRow("escape") << utf8 << "\x1b[2J" << control("001B");
+        QTest::newRow("DEL") << cp << "A\x7f" << control("007F");
+        QTest::newRow("C1 control") << utf8 << QString(QChar(0x9B)) << control("009B");
+        QTest::newRow("control before foreign")
+            << cp << QString::fromUtf8("\xC5\x81\r") << control("000D");
+        QTest::newRow("letter outside the code page")
+            << cp
+            << QString::fromUtf8("\xC5\x81\xC3\xB3"
+                                 "d\xC5\xBA")
+            << foreign("\xC5\x81", "0141", "Windows-1252");
+        QTest::newRow("Greek") << cp << QString::fromUtf8("Ohm \xCE\xA9")
+                               << foreign("\xCE\xA9", "03A9", "Windows-1252");
+        QTest::newRow("emoji") << cp << QString::fromUtf8("Desk \xF0\x9F\x98\x80")
+                               << foreign("\xF0\x9F\x98\x80", "1F600", "Windows-1252");
+        QTest::newRow("UTF-8 holds every character")
+            << utf8
+            << QString::fromUtf8("\xC5\x81\xC3\xB3"
+                                 "d\xC5\xBA \xCE\xA9 \xF0\x9F\x98\x80")
+            << "";
+        QTest::newRow("UTF-16 holds every character")
+            << TTextEncoding::Utf16LE << QString::fromUtf8("\xCE\xA9 \xF0\x9F\x98\x80") << "";
+    }
+
+    void textRefusal()
+    {
+        QFETCH(Platform::TTextEncoding, encoding);
+        QFETCH(QString, text);
+        QFETCH(QString, refusal);
+        TLineTable table;
+        QCOMPARE(table.TextEncoding(), Platform::TTextEncoding::Windows1252);
+        table.SetTextEncoding(encoding);
+        QCOMPARE(table.TextRefusal(text), refusal);
     }
 
     void typedSetsAndReads()

@@ -10,6 +10,8 @@
 #include <limits>
 #include <memory>
 
+Q_DECLARE_METATYPE(Platform::TTextEncoding)
+
 namespace {
 
 using F = TLineField;
@@ -102,7 +104,7 @@ private slots:
             QCOMPARE(RowValue(lines, row, F::Timeout), QVariant(20));
             QCOMPARE(RowValue(lines, row, F::MaxMegabytes), QVariant(100));
             QCOMPARE(RowValue(lines, row, F::TriggerLevel), QVariant(-30));
-            // Never set by a load.
+            // Nothing in the file sets them.
             for (const F field :
                  {F::LineName, F::PotsLine, F::NotUsed, F::ComplexCapable, F::EnableCallAnalysis})
                 QVERIFY(RowValue(lines, row, field).isNull());
@@ -415,6 +417,69 @@ private slots:
         QCOMPARE(logger.Load().LoggerModel, 6);
         QCOMPARE(logger.Lines().AsString(F::LineName), QString::fromUtf8("R\xc3\xa9"
                                                                          "ception \xe2\x82\xac"));
+    }
+
+    void tableTakesTheFilesEncoding_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<Platform::TTextEncoding>("encoding");
+        QTest::newRow("ASCII") << QByteArray("[System]\r\nDevice=PQ5\r\n")
+                               << Platform::TTextEncoding::Windows1252;
+        QTest::newRow("code page") << QByteArray("[Line01]\nChannelName=Caf\xE9\n")
+                                   << Platform::TTextEncoding::Windows1252;
+        QTest::newRow("UTF-8") << QByteArray("[Line01]\nChannelName=Caf\xC3\xA9\n")
+                               << Platform::TTextEncoding::Utf8;
+        QTest::newRow("UTF-16") << QByteArray("\xFF\xFE[\0]\0", 6)
+                                << Platform::TTextEncoding::Utf16LE;
+    }
+
+    // The editors take only what the loaded file can hold.
+    void tableTakesTheFilesEncoding()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(Platform::TTextEncoding, encoding);
+        TScratchLogger logger(file);
+        logger.Lines().SetTextEncoding(Platform::TTextEncoding::Utf16BE);
+        logger.Load();
+        QCOMPARE(logger.Lines().TextEncoding(), encoding);
+    }
+
+    // Each channel's call analysis comes from its own section; a save of the
+    // loaded rows writes back what the file said, quoted names included.
+    void unchangedRowsSaveWhatTheFileSays()
+    {
+        const QByteArray file = "[System]\r\nDevice=PQ5\r\n"
+                                "[Line01]\r\nCallAnalysis=No\r\n"
+                                "[Line02]\r\nCallAnalysis=Yes\r\n"
+                                "[Line03]\r\nCallAnalysis=yES\r\n"
+                                "[Line04]\r\nCallAnalysis=\"Yes\"\r\n"
+                                "[Line05]\r\nCallAnalysis=1\r\n"
+                                "[Line06]\r\nCallAnalysis=Yes please\r\n"
+                                "[Line07]\r\nChannelName=\"  Front Desk  \"\r\n";
+        TScratchLogger logger(file);
+        TLoggerSettings &s = logger.Load();
+        QCOMPARE(s.CallAnalysis, false); // the model's stays [Line01]'s
+        const QList<QVariant> expected = {QVariant(), true,       true,       true,
+                                          QVariant(), QVariant(), QVariant(), QVariant()};
+        for (int row = 0; row < 8; ++row)
+            QCOMPARE(RowValue(logger.Lines(), row, F::EnableCallAnalysis), expected[row]);
+        QCOMPARE(RowValue(logger.Lines(), 6, F::LineName), QVariant("  Front Desk  "));
+
+        QVERIFY(s.SaveSettings().Complete());
+        const QByteArray saved = ReadBytes(logger.Path());
+        for (const char *line :
+             {"[Line02]\r\nCallAnalysis=Yes\r\n", "[Line03]\r\nCallAnalysis=Yes\r\n",
+              "[Line04]\r\nCallAnalysis=Yes\r\n", "[Line05]\r\nCallAnalysis=No\r\n",
+              "ChannelName=\"  Front Desk  \"\r\n"})
+            QVERIFY2(saved.contains(line), line);
+        TScratchLogger reloaded(saved);
+        reloaded.Load();
+        for (int row = 0; row < 8; ++row) {
+            QCOMPARE(RowValue(reloaded.Lines(), row, F::EnableCallAnalysis).toBool(),
+                     expected[row].toBool());
+            QCOMPARE(RowValue(reloaded.Lines(), row, F::LineName),
+                     RowValue(logger.Lines(), row, F::LineName));
+        }
     }
 
     void reloadDiscardsEditsButKeepsTheOperatorsAnswers()

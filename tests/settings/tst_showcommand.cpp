@@ -136,13 +136,16 @@ private slots:
                                                                  "ception \"desk\" \\ 1")));
         QCOMPARE(first["MaxMegabytes"], QJsonValue(300));
         QCOMPARE(first["TriggerLevel"], QJsonValue(-25));
-        for (const char *empty : {"PotsLine", "NotUsed", "ComplexCapable", "EnableCallAnalysis"})
+        for (const char *empty : {"PotsLine", "NotUsed", "ComplexCapable"})
             QVERIFY2(first[QLatin1String(empty)].isNull(), empty);
+        // The channel's own CallAnalysis=Yes; the other channels have none.
+        QCOMPARE(first["EnableCallAnalysis"], QJsonValue(true));
 
         const QJsonObject second = lines[1].toObject();
         QCOMPARE(second["Mode"], QJsonValue("Disable"));
         QCOMPARE(second["NotUsed"], QJsonValue(true));
         QVERIFY(second["LineName"].isNull());
+        QVERIFY(second["EnableCallAnalysis"].isNull());
         const QJsonObject third = lines[2].toObject();
         QVERIFY(third["Mode"].isNull());
         QCOMPARE(third["MaxMegabytes"], QJsonValue(50));
@@ -163,6 +166,20 @@ private slots:
         const TRun text = Run(prefix.Path(), {"--show"});
         QCOMPARE(text.ExitCode, 0);
         QVERIFY2(text.Out.contains("No logger is installed"), text.Out.constData());
+    }
+
+    // The file's text reaches the terminal without its control characters.
+    void summaryShowsControlCharacters()
+    {
+        const TScratchPrefix prefix;
+        QVERIFY(prefix.IsValid());
+        QVERIFY(prefix.PutIni("[System]\r\nDevice=PQ5\r\nAppVersion=5\x1b]0;owned\x07\r\n"
+                              "[storage paths]\r\nLocalPath=C:\\\x1b[2J\r\n"));
+        const TRun summary = Run(prefix.Path(), {"--show"});
+        QCOMPARE(summary.ExitCode, 0);
+        QVERIFY2(summary.Out.contains("Recorder version:   5^[]0;owned^G\n"), summary.Out);
+        QVERIFY2(summary.Out.contains("Recording folder:   C:\\^[[2J\n"), summary.Out);
+        QVERIFY(!summary.Out.contains('\x1b') && !summary.Out.contains('\x07'));
     }
 
     void summaryAndOtherSwitches()
