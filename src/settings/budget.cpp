@@ -23,12 +23,6 @@ constexpr float TotalFloor = 0.1F;
 constexpr int PassLimit = 10;
 constexpr qint32 DisabledLineSize = 200;
 
-qint32 ClampToInt32(qint64 value)
-{
-    return static_cast<qint32>(std::clamp<qint64>(value, std::numeric_limits<qint32>::min(),
-                                                  std::numeric_limits<qint32>::max()));
-}
-
 // Budget over current total; nullopt when the volume cannot be measured, so
 // that no quota is ever scaled by a ratio made from the -1 of a failed
 // measurement.

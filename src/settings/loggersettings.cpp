@@ -65,12 +65,6 @@ constexpr std::array<const char16_t *, 16> ModelNames = {
     u"???",      u"Tavrin VOIP Logger",
 };
 
-qint32 ClampToInt32(qint64 value)
-{
-    return static_cast<qint32>(std::clamp<qint64>(value, std::numeric_limits<qint32>::min(),
-                                                  std::numeric_limits<qint32>::max()));
-}
-
 } // namespace
 
 TLoggerSettings::TLoggerSettings()
@@ -153,6 +147,7 @@ void TLoggerSettings::LoadSettings()
         const std::optional<qint32> quota =
             quotaText ? Platform::ParseProfileInteger(*quotaText) : std::nullopt;
         lines.SetInteger(TLineField::MaxMegabytes, quota.value_or(100));
+        total += quota.value_or(0);
         try {
             lines.SetInteger(TLineField::TriggerLevel,
                              ini.ReadInteger(key, u"VoxTriggerLevel", -30));
@@ -167,7 +162,6 @@ void TLoggerSettings::LoadSettings()
         if (EqualsIgnoringAsciiCase(ini.ReadString(key, u"CallAnalysis", QString()), u"Yes"))
             lines.SetBoolean(TLineField::EnableCallAnalysis, true);
         lines.Post();
-        total += quota.value_or(0);
     }
     TotalMaxMegabytes = ClampToInt32(total);
     lines.First();

@@ -5,7 +5,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
 #include <functional>
+#include <limits>
 #include <memory>
 
 class TLineTable;
@@ -20,6 +22,13 @@ inline constexpr char16_t T1DeviceSection[] = u"RKUT1";
 // Channel counts above this are clamped, so that a hostile DeviceCount gives
 // a bounded table (and line labels stay within their ten characters).
 inline constexpr qint32 MaxChannelCount = 99999;
+
+// A total summed in 64 bits, held at the 32-bit limits instead of wrapping.
+inline qint32 ClampToInt32(qint64 value)
+{
+    return static_cast<qint32>(std::clamp<qint64>(value, std::numeric_limits<qint32>::min(),
+                                                  std::numeric_limits<qint32>::max()));
+}
 
 // What a save could not write: the units given up after their attempts.
 struct TSaveResult
