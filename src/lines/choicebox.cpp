@@ -15,10 +15,19 @@ bool IsTyping(const QKeyEvent *key)
 
 } // namespace
 
-TChoiceBox::TChoiceBox(QWidget *parent) : QComboBox(parent)
+TChoiceBox::TChoiceBox(QWidget *parent) : QComboBox(parent) {}
+
+void TChoiceBox::showPopup()
 {
-    // The open list takes the keyboard: its keys come here first.
-    view()->installEventFilter(this);
+    QComboBox::showPopup();
+    // The open list, a window of its own, takes the keyboard. Its keys come
+    // here before the list's own handling, which would keep the cell on Enter
+    // and ignore Tab: the filter installed last runs first.
+    for (QObject *list :
+         {static_cast<QObject *>(view()), static_cast<QObject *>(view()->window())}) {
+        list->removeEventFilter(this);
+        list->installEventFilter(this);
+    }
 }
 
 void TChoiceBox::SetValue(const QString &value)
@@ -71,7 +80,7 @@ void TChoiceBox::keyPressEvent(QKeyEvent *event)
 
 bool TChoiceBox::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched != view() || event->type() != QEvent::KeyPress)
+    if ((watched != view() && watched != view()->window()) || event->type() != QEvent::KeyPress)
         return QComboBox::eventFilter(watched, event);
     auto *key = static_cast<QKeyEvent *>(event);
     if (IsTyping(key)) {
@@ -86,14 +95,16 @@ bool TChoiceBox::eventFilter(QObject *watched, QEvent *event)
     case Qt::Key_Return:
         if (const QModelIndex marked = view()->currentIndex(); marked.isValid())
             setCurrentIndex(marked.row());
-        hidePopup();
+        // Left before the list closes: closing it hands the focus back in a way
+        // that ends the cell's edit without a direction.
         emit Leave(back || key->key() == Qt::Key_Backtab ? QAbstractItemDelegate::EditPreviousItem
                                                          : QAbstractItemDelegate::EditNextItem,
                    true);
+        hidePopup();
         return true;
     case Qt::Key_Escape:
-        hidePopup();
         emit Leave(QAbstractItemDelegate::NoHint, false);
+        hidePopup();
         return true;
     default:
         return false;

@@ -19,6 +19,7 @@ public:
     void SetValue(const QString &value);
     // The text the box shows.
     QString ShownText() const;
+    void showPopup() override;
 
 signals:
     // The operator left the box with the keyboard while its list was open:

@@ -276,6 +276,11 @@ public:
 protected:
     bool eventFilter(QObject *object, QEvent *event) override
     {
+        // The open list of a drop-down takes the focus from it: the edit goes on.
+        if (event->type() == QEvent::FocusOut)
+            if (const auto *box = qobject_cast<TChoiceBox *>(object);
+                box && box->view()->isVisible())
+                return false;
         if (event->type() == QEvent::KeyPress) {
             const auto *key = static_cast<QKeyEvent *>(event);
             if (key->key() == Qt::Key_Enter || key->key() == Qt::Key_Return) {
@@ -607,7 +612,13 @@ void TFrmLineSettings::changeEvent(QEvent *event)
     // window would hide with the main window it blocks and leave no way back.
     if (event->type() == QEvent::WindowStateChange && isMinimized())
         QMetaObject::invokeMethod(
-            this, [this] { setWindowState(windowState() & ~Qt::WindowMinimized); },
+            this,
+            [this] {
+                setWindowState(windowState() & ~Qt::WindowMinimized);
+                show();
+                raise();
+                activateWindow();
+            },
             Qt::QueuedConnection);
 }
 
