@@ -15,3 +15,6 @@ bench/bench-save.sh "$@"
 echo
 echo "== profile document =="
 bench/bench-profile.sh
+echo
+echo "== start-up =="
+bench/bench-startup.sh

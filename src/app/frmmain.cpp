@@ -1,6 +1,8 @@
 #include "app/frmmain.h"
 
 #include "dialogs/messagedialog.h"
+#include "lines/windowfont.h"
+#include "lines/windowplace.h"
 #include "platform/apperror.h"
 
 #include <QCloseEvent>
@@ -61,7 +63,7 @@ TFrmMain::TFrmMain(TLineTable &lines, const QStringList &arguments, QWidget *par
 {
     setObjectName(QStringLiteral("FrmMain"));
     setWindowTitle(QStringLiteral("Tavrin Voxenta"));
-    setFont(QFont(QStringLiteral("Tahoma"), 8));
+    setFont(WindowFont());
     setFixedSize(ClientWidth, ClientHeight);
 
     EdtAppVer = AddLabelledEdit(QStringLiteral("EdtAppVer"), QRect(107, 15, 157, 21),
@@ -91,8 +93,7 @@ TFrmMain::TFrmMain(TLineTable &lines, const QStringList &arguments, QWidget *par
     setTabOrder(BtnExit, BtnSaveChanges);
     BtnRunWizard->setFocus();
 
-    if (const QScreen *screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    CentreOnScreen();
 
     // The start-up work runs from the event loop, once every window exists.
     QCoreApplication::postEvent(this, new QEvent(WmStartupEvent));
@@ -166,13 +167,31 @@ void TFrmMain::Handle(void (TMainLogic::*handler)())
     }
 }
 
+void TFrmMain::CentreOnScreen()
+{
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        CentreFrameOn(this, screen->availableGeometry().center(), m_centredFrame);
+}
+
 bool TFrmMain::event(QEvent *event)
 {
     if (event->type() == WmStartupEvent) {
         Handle(&TMainLogic::WMStartup);
         return true;
     }
-    return QWidget::event(event);
+    const bool handled = QWidget::event(event);
+    // The window is centred by its frame, which is known only once the
+    // window system has framed it: centre it again then, once.
+    if (!m_frameSeen && isVisible() && windowHandle() &&
+        (event->type() == QEvent::Move || event->type() == QEvent::UpdateRequest ||
+         event->type() == QEvent::WindowActivate)) {
+        if (const QMargins frame = windowHandle()->frameMargins(); !frame.isNull()) {
+            m_frameSeen = true;
+            m_centredFrame = frame;
+            CentreOnScreen();
+        }
+    }
+    return handled;
 }
 
 void TFrmMain::closeEvent(QCloseEvent *event)

@@ -4,6 +4,7 @@
 #include "app/qtui.h"
 
 #include <QEvent>
+#include <QMargins>
 #include <QStringList>
 #include <QWidget>
 
@@ -51,6 +52,7 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    void CentreOnScreen();
     // Runs a handler; an error that escapes it is shown in an error box and
     // the window goes on.
     void Handle(void (TMainLogic::*handler)());
@@ -60,6 +62,8 @@ private:
 
     TQtUserInterface m_ui;
     TMainLogic m_logic;
+    bool m_frameSeen = false;
+    QMargins m_centredFrame; // the frame the window is centred with
 };
 
 extern TFrmMain *FrmMain;

@@ -7,7 +7,6 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QScreen>
-#include <QTimer>
 
 #include <utility>
 
@@ -38,16 +37,7 @@ void TQtUserInterface::ShowLineSettingsModal(int height)
     if (!window)
         return;
     window->SetSettings(m_window.Logic().Settings.get());
-    // The height is the outer one, frame included. Some platforms know the
-    // frame only once the window is on screen: fit again then.
-    const auto fit = [window, height] {
-        const int frame = window->frameGeometry().height() - window->height();
-        if (window->height() != height - frame)
-            window->resize(window->width(), height - frame);
-    };
-    window->winId();
-    fit();
-    QTimer::singleShot(0, window, fit);
+    window->SetOuterHeight(height);
     window->exec();
 }
 

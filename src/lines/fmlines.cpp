@@ -1,6 +1,7 @@
 #include "lines/fmlines.h"
 
 #include "dialogs/messagedialog.h"
+#include "lines/choicebox.h"
 #include "lines/fmhelp.h"
 #include "lines/fmrenumber.h"
 #include "lines/linesmodel.h"
@@ -10,6 +11,7 @@
 #include "lines/windowplace.h"
 #include "settings/loggersettings.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QHeaderView>
@@ -29,6 +31,7 @@
 #include <QWindow>
 
 #include <functional>
+#include <utility>
 
 TFrmLineSettings *FrmLineSettings = nullptr;
 
@@ -64,31 +67,6 @@ int ColumnChars(TLineField field)
         return 5;
     }
 }
-
-// A drop-down accepting only its listed values. Typing selects the first
-// value that begins with the typed letters and opens the list.
-class TChoiceBox : public QComboBox
-{
-public:
-    using QComboBox::QComboBox;
-
-protected:
-    void keyPressEvent(QKeyEvent *event) override
-    {
-        const QString text = event->text();
-        if (text.isEmpty() || !text.at(0).isPrint() ||
-            (event->modifiers() & ~Qt::ShiftModifier) != Qt::NoModifier) {
-            QComboBox::keyPressEvent(event);
-            return;
-        }
-        // Searched in the open list, a letter only marks its value: a search in
-        // the closed box would pick it at once.
-        if (!view()->isVisible())
-            showPopup();
-        view()->keyboardSearch(text);
-        event->accept();
-    }
-};
 
 // Whole seconds 0 to 99; a typed value outside is brought to the nearer bound
 // instead of being refused.
@@ -173,15 +151,12 @@ public:
     }
 
 protected:
-    // A click on a check box makes its cell current, as a click on any other cell does.
-    void mousePressEvent(QMouseEvent *event) override
-    {
-        const QModelIndex index = indexAt(event->position().toPoint());
-        if (index.isValid() && index != currentIndex() &&
-            index.flags().testFlag(Qt::ItemIsUserCheckable))
-            setCurrentIndex(index);
-        QTableView::mousePressEvent(event);
-    }
+    // A check box toggles on the row it was pressed on, even when the press
+    // scrolls a partly shown row into view and another row then lies under
+    // the release.
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
 
     void keyPressEvent(QKeyEvent *event) override
     {
@@ -200,6 +175,14 @@ protected:
         }
         QTableView::keyPressEvent(event);
     }
+
+private:
+    // Where the check box of a cell is drawn in the viewport now.
+    QRect CheckBoxRect(const QModelIndex &index) const;
+
+    bool m_boxPressed = false;
+    QPersistentModelIndex m_pressedBox;
+    QRect m_pressedBoxRect; // where its box was when it was pressed
 };
 
 } // namespace
@@ -211,6 +194,16 @@ public:
     using QStyledItemDelegate::QStyledItemDelegate;
 
     QStringList ModeChoices;
+
+    // Where the check box of a check-box cell is drawn, as the delegate
+    // itself finds it when it toggles the box.
+    QRect CheckBoxRect(const QStyleOptionViewItem &option, const QModelIndex &index) const
+    {
+        QStyleOptionViewItem item(option);
+        initStyleOption(&item, index);
+        const QStyle *style = option.widget ? option.widget->style() : QApplication::style();
+        return style->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &item, option.widget);
+    }
 
     QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &,
                           const QModelIndex &index) const override
@@ -230,6 +223,12 @@ public:
                 emit self->commitData(box);
                 emit self->closeEditor(box, QAbstractItemDelegate::NoHint);
             });
+            connect(box, &TChoiceBox::Leave, self,
+                    [self, box](QAbstractItemDelegate::EndEditHint hint, bool keep) {
+                        if (keep)
+                            emit self->commitData(box);
+                        emit self->closeEditor(box, hint);
+                    });
             return box;
         }
         case TLineField::Timeout: {
@@ -251,8 +250,8 @@ public:
     void setEditorData(QWidget *editor, const QModelIndex &index) const override
     {
         const QString text = index.data(Qt::EditRole).toString();
-        if (auto *box = qobject_cast<QComboBox *>(editor))
-            box->setCurrentIndex(box->findText(text));
+        if (auto *box = qobject_cast<TChoiceBox *>(editor))
+            box->SetValue(text);
         else if (auto *spin = qobject_cast<QSpinBox *>(editor))
             spin->setValue(text.toInt());
         else if (auto *edit = qobject_cast<QLineEdit *>(editor))
@@ -279,6 +278,11 @@ public:
 protected:
     bool eventFilter(QObject *object, QEvent *event) override
     {
+        // The open list of a drop-down takes the focus from it: the edit goes on.
+        if (event->type() == QEvent::FocusOut)
+            if (const auto *box = qobject_cast<TChoiceBox *>(object);
+                box && box->view()->isVisible())
+                return false;
         if (event->type() == QEvent::KeyPress) {
             const auto *key = static_cast<QKeyEvent *>(event);
             if (key->key() == Qt::Key_Enter || key->key() == Qt::Key_Return) {
@@ -302,6 +306,57 @@ private:
         return ModelOf(index)->FieldOf(index.column());
     }
 };
+
+QRect TLinesGrid::CheckBoxRect(const QModelIndex &index) const
+{
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    option.rect = visualRect(index);
+    return static_cast<const TLinesDelegate *>(itemDelegate())->CheckBoxRect(option, index);
+}
+
+void TLinesGrid::mousePressEvent(QMouseEvent *event)
+{
+    const QModelIndex index = indexAt(event->position().toPoint());
+    m_boxPressed = event->button() == Qt::LeftButton && index.isValid() &&
+                   index.flags().testFlag(Qt::ItemIsUserCheckable);
+    if (!m_boxPressed) {
+        QTableView::mousePressEvent(event);
+        return;
+    }
+    m_pressedBox = index;
+    m_pressedBoxRect = CheckBoxRect(index);
+    // Made current as a click on any other cell is; this may scroll.
+    if (index != currentIndex())
+        setCurrentIndex(index);
+    event->accept();
+}
+
+void TLinesGrid::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (!m_boxPressed) {
+        QTableView::mouseReleaseEvent(event);
+        return;
+    }
+    m_boxPressed = false;
+    const QPersistentModelIndex box = std::exchange(m_pressedBox, QPersistentModelIndex());
+    if (event->button() == Qt::LeftButton && box.isValid() &&
+        m_pressedBoxRect.contains(event->position().toPoint())) {
+        const bool ticked = box.data(Qt::CheckStateRole).toInt() == Qt::Checked;
+        model()->setData(box, ticked ? Qt::Unchecked : Qt::Checked, Qt::CheckStateRole);
+    }
+    event->accept();
+}
+
+void TLinesGrid::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    // The second click of a double click on a box toggles it again.
+    const QModelIndex index = indexAt(event->position().toPoint());
+    if (index.isValid() && index.flags().testFlag(Qt::ItemIsUserCheckable))
+        mousePressEvent(event);
+    else
+        QTableView::mouseDoubleClickEvent(event);
+}
 
 TFrmLineSettings::TFrmLineSettings(TLineTable &table, QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), m_table(table),
@@ -510,18 +565,79 @@ void TFrmLineSettings::GrdLineSettingsEscape()
         m_table.Cancel();
 }
 
+void TFrmLineSettings::SetOuterHeight(int height)
+{
+    m_outerHeight = height;
+    Place();
+}
+
+void TFrmLineSettings::Place()
+{
+    const QMargins frame = FrameMarginsOf(this);
+    m_placedFrame = frame;
+    if (m_outerHeight > 0)
+        resize(width(), std::max(minimumHeight(), m_outerHeight - frame.top() - frame.bottom()));
+    CentreOverOwner(this);
+}
+
+bool TFrmLineSettings::event(QEvent *event)
+{
+    const bool handled = QDialog::event(event);
+    // Until the window is on screen its frame is the owner's guess; once the
+    // window system has framed it, size and centre it again for the real one,
+    // so that it opens in the same place every time.
+    switch (event->type()) {
+    case QEvent::Move:
+    case QEvent::Resize:
+    case QEvent::UpdateRequest:
+    case QEvent::WindowActivate:
+        if (const QWindow *handle = windowHandle(); handle && isVisible()) {
+            const QMargins frame = handle->frameMargins();
+            if (!frame.isNull() && frame != m_placedFrame)
+                Place();
+        }
+        break;
+    default:
+        break;
+    }
+    return handled;
+}
+
 void TFrmLineSettings::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
     // A window brought back from the task bar is not a new opening.
     if (!event->spontaneous()) {
-        CentreOverOwner(this);
+        Place();
         FormShow();
     }
 }
 
+void TFrmLineSettings::changeEvent(QEvent *event)
+{
+    QDialog::changeEvent(event);
+    // There is no minimise box, though a window manager may draw one: the
+    // window would hide with the main window it blocks and leave no way back.
+    if (event->type() == QEvent::WindowStateChange && isMinimized())
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                setWindowState(windowState() & ~Qt::WindowMinimized);
+                show();
+                raise();
+                activateWindow();
+            },
+            Qt::QueuedConnection);
+}
+
 void TFrmLineSettings::closeEvent(QCloseEvent *event)
 {
+    // There is no close box either: the window manager's close request (its
+    // close button, Alt+F4) does nothing; Ok closes.
+    if (event->spontaneous()) {
+        event->ignore();
+        return;
+    }
     done(QDialog::Accepted);
     event->accept();
 }

@@ -26,6 +26,9 @@ public:
 
     // The loaded logger's settings, read by every opening.
     void SetSettings(const TLoggerSettings *settings);
+    // The height of the window with its frame, set by the caller before an
+    // opening; the client area gets what the frame leaves.
+    void SetOuterHeight(int height);
 
     TLineRules &Rules() { return m_rules; }
     TLinesModel *Model() const { return m_model; }
@@ -51,7 +54,9 @@ public:
     void GrdLineSettingsEscape();
 
 protected:
+    bool event(QEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    void changeEvent(QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     // Esc belongs to the grid: it never closes this window.
@@ -62,6 +67,9 @@ public:
     void done(int result) override;
 
 private:
+    // Sizes the window to the caller's outer height and centres it over its
+    // owner, for the frame known now.
+    void Place();
     void FollowCursor(int row);
     void CloseHelp();
 
@@ -72,6 +80,8 @@ private:
     TLinesDelegate *m_delegate;
     TFrmHelp *m_ownHelp = nullptr;
     TFrmRenumber *m_ownRenumber = nullptr;
+    int m_outerHeight = 0;
+    QMargins m_placedFrame; // the frame Place last allowed for
 };
 
 extern TFrmLineSettings *FrmLineSettings;

@@ -100,6 +100,10 @@ void TFrmRenumber::keyPressEvent(QKeyEvent *event)
 void TFrmRenumber::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
-    if (!event->spontaneous())
+    if (!event->spontaneous()) {
         CentreOverOwner(this);
+        // Every opening starts in Prefix, its text selected to be typed over.
+        EdtPrefix->setFocus(Qt::OtherFocusReason);
+        EdtPrefix->selectAll();
+    }
 }

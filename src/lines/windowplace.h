@@ -1,7 +1,30 @@
 #pragma once
 
+#include <QMargins>
 #include <QRect>
 #include <QWidget>
+#include <QWindow>
+
+// The frame the window system draws around a window: its own once it is
+// known, otherwise its owner's, which a window of the same program most
+// likely gets as well. Empty when neither is known.
+inline QMargins FrameMarginsOf(const QWidget *window)
+{
+    for (const QWidget *widget : {window, static_cast<const QWidget *>(window->parentWidget())}) {
+        if (const QWindow *handle = widget ? widget->windowHandle() : nullptr)
+            if (const QMargins frame = handle->frameMargins(); !frame.isNull())
+                return frame;
+    }
+    return {};
+}
+
+// Puts a window so that its frame, `frame` wide, is centred on `centre`.
+inline void CentreFrameOn(QWidget *window, QPoint centre, const QMargins &frame)
+{
+    QRect outer = window->geometry().marginsAdded(frame);
+    outer.moveCenter(centre);
+    window->setGeometry(outer.marginsRemoved(frame));
+}
 
 // Puts a window's frame centred over its owner's frame. The windows are
 // reused, so this runs at every opening, not only at the first.
@@ -10,7 +33,5 @@ inline void CentreOverOwner(QWidget *window)
     const QWidget *owner = window->parentWidget();
     if (!owner || !owner->isVisible())
         return;
-    QRect frame = window->frameGeometry();
-    frame.moveCenter(owner->frameGeometry().center());
-    window->move(frame.topLeft());
+    CentreFrameOn(window, owner->frameGeometry().center(), FrameMarginsOf(window));
 }

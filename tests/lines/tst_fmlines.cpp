@@ -1,4 +1,5 @@
 #include "dialogs/messagedialog.h"
+#include "lines/choicebox.h"
 #include "lines/fmhelp.h"
 #include "lines/fmlines.h"
 #include "lines/fmrenumber.h"
@@ -15,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionViewItem>
 #include <QTableView>
@@ -93,6 +95,15 @@ void TypeText(QWidget *widget, const QString &text)
     QApplication::sendEvent(widget, &press);
 }
 
+// Opens the drop-down editor of a cell and moves its choice with the arrow
+// keys, which picks the value as a click in the open list does.
+QComboBox *OpenDropDown(const TShownWindow &w, int row, TLineField field)
+{
+    w.Select(row, field);
+    w.Grid()->edit(w.Cell(row, field));
+    return qobject_cast<QComboBox *>(w.Grid()->indexWidget(w.Cell(row, field)));
+}
+
 QStringList ShownTitles(const TFrmLineSettings &form)
 {
     QStringList titles;
@@ -125,6 +136,10 @@ private slots:
     void formShowPerModel_data();
     void formShowPerModel();
     void clickCheckBoxAppliesRules();
+    void clickOnPartlyShownRowTogglesThatRow();
+    void outerHeightShowsEveryRow();
+    void minimiseIgnored();
+    void modeNotOfferedIsShown();
     void modelEditOnAnotherRow_data();
     void modelEditOnAnotherRow();
     void pickModeInDropDown();
@@ -142,6 +157,7 @@ private slots:
     void renumberSuffixRemembered();
     void renumberKeysCloseNothing();
     void renumberEmptyTable();
+    void renumberFocusInPrefix();
     void helpBesideWindow();
     void helpUsableWhileModal_data();
     void helpUsableWhileModal();
@@ -260,6 +276,97 @@ void TstFmLines::clickCheckBoxAppliesRules()
              ExpectedRow(QStringLiteral("Mode=LoopStart"), QStringLiteral("Mode=VOX Eca=0")));
 }
 
+// The last row shown is cut by the grid's edge: the press scrolls it into
+// view, so another row lies under the release. The pressed row toggles.
+void TstFmLines::clickOnPartlyShownRowTogglesThatRow()
+{
+    TShownWindow w(24, 6, false);
+    QTableView *grid = w.Grid();
+    const int rowHeight = grid->rowHeight(0);
+    const int fullRows = 10;
+    // The viewport holds ten rows and two pixels short of an eleventh.
+    w.Form->resize(w.Form->width(), w.Form->height() - grid->viewport()->height() +
+                                        fullRows * rowHeight + rowHeight - 2);
+    QCOMPARE(grid->rowAt(grid->viewport()->height() - 1), fullRows);
+    const QModelIndex cell = w.Cell(fullRows, TLineField::NotUsed);
+    QStyleOptionViewItem option;
+    option.initFrom(grid->viewport());
+    option.rect = grid->visualRect(cell);
+    option.features |= QStyleOptionViewItem::HasCheckIndicator;
+    const QRect box =
+        grid->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, grid);
+    QVERIFY(grid->viewport()->rect().contains(box.center()));
+
+    QTest::mousePress(grid->viewport(), Qt::LeftButton, {}, box.center());
+    QVERIFY(grid->verticalScrollBar()->value() > 0); // the press scrolled
+    QTest::mouseRelease(grid->viewport(), Qt::LeftButton, {}, box.center());
+
+    QCOMPARE(DescribeRow(w.Table, fullRows),
+             ExpectedRow(QString(), QStringLiteral("Mode=Disable NotUsed=1 Eca=0")));
+    QCOMPARE(DescribeRow(w.Table, fullRows + 1), ExpectedRow(QString(), QString()));
+    QCOMPARE(w.Table.RecNo(), fullRows);
+
+    // A release away from the pressed box toggles nothing.
+    const QRect next = grid->visualRect(w.Cell(fullRows - 3, TLineField::NotUsed));
+    QTest::mousePress(grid->viewport(), Qt::LeftButton, {}, next.center());
+    QTest::mouseRelease(grid->viewport(), Qt::LeftButton, {},
+                        next.center() + QPoint(0, 3 * rowHeight));
+    QCOMPARE(DescribeRow(w.Table, fullRows - 3), ExpectedRow(QString(), QString()));
+}
+
+void TstFmLines::outerHeightShowsEveryRow()
+{
+    QWidget main;
+    main.setGeometry(300, 200, 412, 224);
+    main.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&main));
+    TLineTable table;
+    FillTable(table, 24);
+    TFrmLineSettings form(table, &main);
+    for (const int height : {600, 465, 600}) {
+        form.SetOuterHeight(height);
+        QRect frame;
+        int hiddenRows = -1;
+        WhenModal([&](QWidget *) {
+            frame = form.frameGeometry();
+            hiddenRows = form.GrdLineSettings->verticalScrollBar()->maximum();
+            form.BtnClose->click();
+        });
+        form.exec();
+        QCOMPARE(frame.height(), height);
+        QVERIFY((frame.center() - main.frameGeometry().center()).manhattanLength() <= 2);
+        if (height == 600)
+            QCOMPARE(hiddenRows, 0);
+    }
+}
+
+void TstFmLines::minimiseIgnored()
+{
+    TShownWindow w(3);
+    // A minimised window would hide with the main window it blocks.
+    w.Form->setWindowState(Qt::WindowMinimized);
+    QTRY_VERIFY(w.Form->isVisible() && !w.Form->isMinimized());
+    QVERIFY(w.Form->Rules().RulesActive);
+    // Closing by program (Ok, or the test's own clean-up) still closes.
+    w.Form->close();
+    QVERIFY(!w.Form->isVisible());
+}
+
+// A T1 logger offers VOX and Disable only; a row holding Complex shows it in
+// its editor and keeps it when the operator leaves without picking.
+void TstFmLines::modeNotOfferedIsShown()
+{
+    const QString before = QStringLiteral("Mode=Complex Timeout=4");
+    TShownWindow w(3, 12, false, 0, before);
+    auto *box = dynamic_cast<TChoiceBox *>(OpenDropDown(w, 1, TLineField::Mode));
+    QVERIFY(box);
+    QCOMPARE(box->ShownText(), QStringLiteral("Complex"));
+    QCOMPARE(box->count(), 2);
+    QTest::keyClick(box, Qt::Key_Tab);
+    QCOMPARE(DescribeRow(w.Table, 1), ExpectedRow(before, QString()));
+    QCOMPARE(w.Cell(1, TLineField::Mode).data().toString(), QStringLiteral("Complex"));
+}
+
 // An edit through the model (as a delegate or an accessibility client makes
 // it) of a row other than the current one: that row becomes current, takes
 // the value and has the rules run on it; no other row changes.
@@ -308,15 +415,6 @@ void TstFmLines::modelEditOnAnotherRow()
     for (const QList<QVariant> &signal : changed)
         QCOMPARE(signal.at(0).toModelIndex().row(), 2);
     QVERIFY(model.headerData(2, Qt::Vertical, TLinesModel::CurrentRowRole).toBool());
-}
-
-// Opens the drop-down editor of a cell and moves its choice with the arrow
-// keys, which picks the value as a click in the open list does.
-QComboBox *OpenDropDown(const TShownWindow &w, int row, TLineField field)
-{
-    w.Select(row, field);
-    w.Grid()->edit(w.Cell(row, field));
-    return qobject_cast<QComboBox *>(w.Grid()->indexWidget(w.Cell(row, field)));
 }
 
 void TstFmLines::pickModeInDropDown()
@@ -673,6 +771,24 @@ void TstFmLines::renumberEmptyTable()
     w.Form->Button1->click();
     QVERIFY(shown);
     QCOMPARE(w.Table.RowCount(), 0);
+}
+
+void TstFmLines::renumberFocusInPrefix()
+{
+    TShownWindow w(2);
+    for (int opening = 0; opening < 2; ++opening) {
+        QWidget *focused = nullptr;
+        WhenModal([&](QWidget *modal) {
+            auto *dialog = qobject_cast<TFrmRenumber *>(modal);
+            QVERIFY(dialog);
+            focused = dialog->focusWidget();
+            // Moved away before the dialog closes: the next opening starts again.
+            dialog->EdtSuffix->setFocus();
+            dialog->BtnCancel->click();
+        });
+        w.Form->Button1->click();
+        QCOMPARE(focused, w.Form->RenumberDialog()->EdtPrefix);
+    }
 }
 
 void TstFmLines::helpBesideWindow()
