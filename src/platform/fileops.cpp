@@ -10,6 +10,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -72,19 +73,53 @@ bool WriteAll(int fd, const char *data, qsizetype size)
     return true;
 }
 
-// The whole file from its start, whatever the descriptor's offset.
-bool ReadWhole(int fd, QByteArray &bytes)
+// Reads from `offset` until `size` bytes are in or the file ends; the
+// number read, -1 on an error. The descriptor's own offset is left alone.
+qsizetype ReadAt(int fd, char *data, qsizetype size, off_t offset)
 {
-    bytes.clear();
-    char buffer[65536];
-    for (off_t offset = 0;;) {
-        const ssize_t got = ::pread(fd, buffer, sizeof buffer, offset);
+    qsizetype done = 0;
+    while (done < size) {
+        const ssize_t got = ::pread(fd, data + done, size_t(size - done), offset + done);
         if (got < 0 && errno == EINTR)
             continue;
-        if (got <= 0)
-            return got == 0;
-        bytes.append(buffer, got);
-        offset += got;
+        if (got < 0)
+            return -1;
+        if (got == 0)
+            break;
+        done += got;
+    }
+    return done;
+}
+
+// The whole file from its start, `sizeHint` bytes expected.
+bool ReadWhole(int fd, off_t sizeHint, QByteArray &bytes)
+{
+    bytes.resize(qsizetype(sizeHint));
+    const qsizetype got = ReadAt(fd, bytes.data(), bytes.size(), 0);
+    if (got < 0)
+        return false;
+    bytes.truncate(got);
+    // A file that grew meanwhile: the rest.
+    char buffer[65536];
+    for (;;) {
+        const qsizetype more = ReadAt(fd, buffer, sizeof buffer, off_t(bytes.size()));
+        if (more <= 0)
+            return more == 0;
+        bytes.append(buffer, more);
+    }
+}
+
+// True when the file holds exactly `content`.
+bool Holds(int fd, const QByteArray &content)
+{
+    char buffer[65536];
+    for (qsizetype offset = 0;; offset += qsizetype(sizeof buffer)) {
+        const qsizetype got = ReadAt(fd, buffer, sizeof buffer, off_t(offset));
+        if (got < 0 || got > content.size() - offset ||
+            std::memcmp(buffer, content.constData() + offset, size_t(got)) != 0)
+            return false;
+        if (got < qsizetype(sizeof buffer))
+            return offset + got == content.size();
     }
 }
 
@@ -242,7 +277,7 @@ void TakeOwnerAndMode(int fd, const QString &source, const struct stat &info,
         mode &= ~mode_t(S_IRWXG);
     char *folder = ::realpath(Encoded(copyFolder).constData(), nullptr);
     const QString realFolder = folder ? QFile::decodeName(folder) : QString();
-    std::free(folder); // NOLINT(cppcoreguidelines-no-malloc): realpath's own allocation
+    std::free(folder);
     mode &= ~HiddenBits(source, info, realFolder);
     (void)::fchmod(fd, mode);
 }
@@ -270,7 +305,7 @@ TResolvedFile ResolveFile(const QString &path)
     if (real == nullptr)
         return {QString(), errno};
     TResolvedFile resolved{QFile::decodeName(real), 0};
-    std::free(real); // NOLINT(cppcoreguidelines-no-malloc): realpath's own allocation
+    std::free(real);
     return resolved;
 }
 
@@ -303,10 +338,9 @@ TCopyResult CopyFileExclusive(const QString &source, const QString &target)
     ::unlink(temporary.constData());
     if (error == EEXIST)
         return TCopyResult::TargetTaken;
-    if (error != 0)
-        return TCopyResult::Failed;
-    SyncFolder(folder);
-    return TCopyResult::Copied;
+    // The folder is not flushed: a link lost in a crash loses the backup, but
+    // can never show a part of one, since the content was flushed first.
+    return error == 0 ? TCopyResult::Copied : TCopyResult::Failed;
 }
 
 bool PathTaken(const QString &path)
@@ -332,7 +366,8 @@ struct TWatched
 bool ReadSteady(TWatched &file)
 {
     struct stat after = {};
-    return ::fstat(file.Fd.Get(), &file.Info) == 0 && ReadWhole(file.Fd.Get(), file.Content) &&
+    return ::fstat(file.Fd.Get(), &file.Info) == 0 &&
+           ReadWhole(file.Fd.Get(), file.Info.st_size, file.Content) &&
            ::fstat(file.Fd.Get(), &after) == 0 && Unchanged(after, file.Info);
 }
 
@@ -340,10 +375,8 @@ bool ReadSteady(TWatched &file)
 bool Intact(const TWatched &file)
 {
     struct stat now = {};
-    QByteArray content;
     return ::fstat(file.Fd.Get(), &now) == 0 && Unchanged(now, file.Info) &&
-           !OpenForWriting(file.Fd.Get()) && ReadWhole(file.Fd.Get(), content) &&
-           content == file.Content;
+           !OpenForWriting(file.Fd.Get()) && Holds(file.Fd.Get(), file.Content);
 }
 
 } // namespace
