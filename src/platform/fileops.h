@@ -1,24 +1,78 @@
 #pragma once
 
+#include "apperror.h"
+
 #include <QByteArray>
 #include <QString>
+
+#include <functional>
+#include <memory>
 
 // File operations on Windows or native paths (resolved by winpath).
 namespace Platform {
 
+// A file that cannot be used at all: it no longer exists, it is no regular
+// file, or its links do not end. Waiting cannot change that, so a save gives
+// up on the file at once instead of retrying.
+class EFileUnusable : public EAppError
+{
+public:
+    using EAppError::EAppError;
+};
+
+// The file a path names once every link is followed the way the kernel
+// follows it (".." after a linked folder leaves the folder the link points
+// to). Empty, with the errno value, when the path names no file.
+struct TResolvedFile
+{
+    QString Path;
+    int Error = 0;
+};
+TResolvedFile ResolveFile(const QString &path);
+
 enum class TCopyResult { Copied, TargetTaken, Failed };
 
-// Copies source to a target that must not exist yet: the target is created
-// exclusively and never through a link, so an existing file or a planted link
-// (even a dangling one) counts as taken.
+// Copies the regular file at source (its links followed) to a target that
+// must not exist yet. The copy is whole or absent: it is written to a hidden
+// temporary name beside the target, flushed, and linked to the target by a
+// call that fails when the name is taken, so an existing file or a planted
+// link (even a dangling one) counts as taken. The copy gets the source's
+// mode, owner and group, but never lets read anyone whom the folders above
+// the source keep out. Anything but a regular file at source fails at once.
 TCopyResult CopyFileExclusive(const QString &source, const QString &target);
 
 // True when anything, a dangling link included, occupies the path.
 bool PathTaken(const QString &path);
 
-// Replaces the file's content atomically: a temporary file in the same
-// folder, flushed to disk, renamed over the target; permissions and owner
-// kept; a symbolic link is written through to its target. Throws EAppError.
-void ReplaceFileAtomically(const QString &path, const QByteArray &content);
+// One save's hold on a file that it rewrites from the file's own content.
+// The path is resolved once, on first use; every later step works on that
+// file and refuses (EFileUnusable) when the path comes to name another one.
+class TFileRewriter
+{
+public:
+    explicit TFileRewriter(const QString &path);
+    ~TFileRewriter();
+    TFileRewriter(const TFileRewriter &) = delete;
+    TFileRewriter &operator=(const TFileRewriter &) = delete;
+
+    // Why replacing the file would be refused now; empty when it would not.
+    // Throws EFileUnusable when the file cannot be used at all.
+    QString WriteRefusal();
+
+    // Makes the file's new content with `rebuild` from its current content
+    // and puts it in place: by an atomic rename, or, for a file with other
+    // hard links or one that cannot be renamed over (a bind mount), by
+    // writing it in place. Refuses (EAppError, so the caller retries) while
+    // another program has the file open for writing, and when the file
+    // changed between the read and the replacement or took a write in the
+    // replaced copy just after it; the next call then rebuilds from what the
+    // other program wrote.
+    using TRebuild = std::function<QByteArray(const QByteArray &current)>;
+    void Rewrite(const TRebuild &rebuild);
+
+private:
+    struct TState;
+    std::unique_ptr<TState> m_state;
+};
 
 } // namespace Platform

@@ -3,7 +3,6 @@
 #include "apperror.h"
 #include "asciicase.h"
 #include "fileops.h"
-#include "linktarget.h"
 #include "winpath.h"
 
 #include <QFile>
@@ -18,9 +17,6 @@
 #include <limits>
 #include <tuple>
 #include <vector>
-
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace Platform {
 
@@ -1001,45 +997,26 @@ QByteArray TProfileDocument::LineEnding() const
 
 namespace {
 
-// The writer of a save. Writes are recorded, and Flush applies them to the
-// file as it is on disk at that moment and replaces the file with the result
-// in one atomic step; a file that exists but cannot be read then refuses the
-// commit, since writing it from nothing would lose its lines. So that the
-// save's retry engine sees a refusal where the write happens, each write
-// first asks whether the file could be written: the file (or, when it does
-// not exist yet, its folder) must be writable, and the folder too, since the
-// replacement is a new file renamed into it. A file that nobody may write
-// counts as read-only even for the superuser, who access() would let
-// through, as a read-only file does on the recorder's own system. A success
-// is remembered for the rest of the writer's life; after a refusal every
-// write asks again, so a read-only file fails each write and the save goes on
-// once the permission is back.
+// The writer of a save. Writes are recorded, and Flush, the one step that
+// touches the file, applies them to the file as it is on disk at that moment
+// and puts the result in its place (see TFileRewriter); a file that no
+// longer exists is never made anew from the writes alone. So that the save's
+// retry engine sees a refusal where the write happens, each write first asks
+// whether the file could be written: the file must be writable, and its
+// folder too when the replacement is renamed into it. A success is
+// remembered for the rest of the writer's life; after a refusal every write
+// asks again, so a read-only file fails each write and the save goes on once
+// the permission is back. Releasing the writer writes nothing.
 class TFileProfileWriter final : public TProfileWriter
 {
 public:
-    explicit TFileProfileWriter(const QString &path)
-        : m_path(path), m_nativePath(ResolveWindowsPath(path))
-    {
-    }
-
-    ~TFileProfileWriter() override
-    {
-        // A save that ends by an error still leaves its writes in the file,
-        // as the platform's own profile cache would.
-        try {
-            Flush();
-        } catch (...) { // NOLINT(bugprone-empty-catch): a destructor reports nothing
-        }
-    }
-
-    TFileProfileWriter(const TFileProfileWriter &) = delete;
-    TFileProfileWriter &operator=(const TFileProfileWriter &) = delete;
+    explicit TFileProfileWriter(const QString &path) : m_path(path), m_file(path) {}
 
     void WriteString(const QString &section, const QString &key, const QString &value) override
     {
         CheckProfileText(section, key, value);
         if (!m_writable) {
-            const QString refusal = WriteRefusal();
+            const QString refusal = m_file.WriteRefusal();
             if (!refusal.isEmpty())
                 throw EAppError(QStringLiteral("Cannot write %1: %2").arg(m_path, refusal));
             m_writable = true;
@@ -1053,17 +1030,12 @@ public:
     {
         if (m_pending.empty())
             return;
-        TProfileDocument document;
-        struct stat info = {};
-        if (::stat(QFile::encodeName(m_nativePath).constData(), &info) == 0 || errno != ENOENT) {
-            std::optional<TProfileDocument> loaded = TProfileDocument::Load(m_nativePath);
-            if (!loaded)
-                throw EAppError(QStringLiteral("Cannot read %1").arg(m_path));
-            document = std::move(*loaded);
-        }
-        for (const TWrite &write : m_pending)
-            document.WriteString(write.Section, write.Key, write.Value);
-        ReplaceFileAtomically(m_nativePath, document.ToBytes());
+        m_file.Rewrite([this](const QByteArray &current) {
+            TProfileDocument document = TProfileDocument::FromBytes(current);
+            for (const TWrite &write : m_pending)
+                document.WriteString(write.Section, write.Key, write.Value);
+            return document.ToBytes();
+        });
         m_pending.clear();
     }
 
@@ -1075,30 +1047,8 @@ private:
         QString Value;
     };
 
-    // Why the file system would refuse to replace the file; empty when it
-    // would not.
-    QString WriteRefusal() const
-    {
-        const QString file = FinalLinkTarget(m_nativePath);
-        if (file.isEmpty())
-            return QStringLiteral("the symbolic links do not end");
-        const QByteArray encoded = QFile::encodeName(file);
-        struct stat info = {};
-        if (::stat(encoded.constData(), &info) == 0) {
-            if (!S_ISREG(info.st_mode))
-                return QStringLiteral("not a file");
-            if ((info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 ||
-                ::access(encoded.constData(), W_OK) != 0)
-                return QStringLiteral("the file is read-only");
-        }
-        const QByteArray folder = QFile::encodeName(QFileInfo(file).absolutePath());
-        if (::access(folder.constData(), W_OK | X_OK) != 0)
-            return SystemMessage(errno);
-        return {};
-    }
-
     QString m_path;
-    QString m_nativePath;
+    TFileRewriter m_file;
     std::vector<TWrite> m_pending;
     bool m_writable = false;
 };

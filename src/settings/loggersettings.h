@@ -84,5 +84,8 @@ public:
     TWriterFactory WriterFactory;
 
 private:
+    // The units and the commit of a save, through its writer.
+    TSaveResult WriteAndCommit(Platform::TProfileWriter &writer);
+
     TLineTable *m_lines;
 };

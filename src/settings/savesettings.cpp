@@ -17,12 +17,15 @@ constexpr int BackupSlots = 1000;
 
 const QString SystemSection = QStringLiteral("System");
 const QString T1Section = QString::fromUtf16(T1DeviceSection);
+// How a save reports the file itself: a failed commit, or a file it could not use.
+const QString IniUnitName = QStringLiteral("logger.ini");
 
 // The retry state of one save. A unit is attempted until its writes all land,
 // with a pause before every attempt but the first. Once any unit has used all
 // its attempts the file is taken to be unwritable for this save: every later
 // unit gets a single attempt, so a refusing file costs one unit's wait, not
-// one per row.
+// one per row. A file that cannot be used at all is not retried: its error
+// ends the save (see SaveSettings).
 class TRetryRun
 {
 public:
@@ -37,6 +40,8 @@ public:
             try {
                 writes();
                 return true;
+            } catch (const Platform::EFileUnusable &) {
+                throw;
             } catch (const EAppError &) {
                 if (traceRetry)
                     Platform::OutputDebugString(QStringLiteral("Retry"));
@@ -74,11 +79,21 @@ TSaveResult TLoggerSettings::SaveSettings()
         WriterFactory ? WriterFactory(IniFileName) : Platform::OpenProfileWriter(IniFileName);
     const THourglass hourglass;
     BackupIniFile(IniFileName);
+    // The writer holds the writes until its commit, so a file that turns out
+    // to be gone or no regular file has received none of them.
+    try {
+        return WriteAndCommit(*writer);
+    } catch (const Platform::EFileUnusable &) {
+        return TSaveResult{{IniUnitName}};
+    }
+}
 
+TSaveResult TLoggerSettings::WriteAndCommit(Platform::TProfileWriter &writer)
+{
     TSaveResult result;
     TRetryRun retry;
     const auto write = [&writer](const QString &section, const QString &key, const QString &value) {
-        writer->WriteString(section, key, value);
+        writer.WriteString(section, key, value);
     };
 
     const auto settingsUnit = [&] {
@@ -139,8 +154,8 @@ TSaveResult TLoggerSettings::SaveSettings()
 
     // The commit is the one write that reaches the disk: it is retried like
     // a unit, and once per save after a unit was given up.
-    if (!retry.Run([&writer] { writer->Flush(); }, false))
-        result.FailedUnits << QStringLiteral("logger.ini");
+    if (!retry.Run([&writer] { writer.Flush(); }, false))
+        result.FailedUnits << IniUnitName;
     return result;
 }
 

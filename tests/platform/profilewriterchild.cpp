@@ -1,27 +1,48 @@
-// Saves a profile over and over until it is killed: each round opens a
-// writer on the file, sets every key of [Round] and [System] Device to the
-// round's number and flushes, then reports the number on its own line.
+// Works on a profile over and over until it is killed, reporting the round
+// number on its own line after each round.
 // Usage: profilewriterchild FILE FIRST-ROUND KEY-COUNT
+//   each round opens a writer on the file, sets every key of [Round] and
+//   [System] Device to the round's number and flushes
+// Usage: profilewriterchild FILE backup
+//   each round makes the save's numbered backup of the file
 
 #include "platform/apperror.h"
 #include "platform/profile.h"
+#include "settings/dmmain.h"
+#include "settings/loggersettings.h"
 
 #include <QString>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
 constexpr int RoundLimit = 20000; // ends an orphan that nobody kills
 
+void Report(int round)
+{
+    std::printf("%d\n", round);
+    std::fflush(stdout);
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
+    const QString path = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
+    if (argc == 3 && std::strcmp(argv[2], "backup") == 0) {
+        TLineTable lines;
+        TLoggerSettings settings(lines, QStringLiteral("/nonexistent/logger.ini"));
+        for (int round = 1; round <= RoundLimit; ++round) {
+            settings.BackupIniFile(path);
+            Report(round);
+        }
+        return 0;
+    }
     if (argc != 4)
         return 2;
-    const QString path = QString::fromLocal8Bit(argv[1]);
     const int first = std::atoi(argv[2]);
     const int keyCount = std::atoi(argv[3]);
     try {
@@ -32,8 +53,7 @@ int main(int argc, char *argv[])
             for (int key = 0; key < keyCount; ++key)
                 writer->WriteString(QStringLiteral("Round"), QStringLiteral("K%1").arg(key), value);
             writer->Flush();
-            std::printf("%d\n", round);
-            std::fflush(stdout);
+            Report(round);
         }
     } catch (const EAppError &error) {
         std::fprintf(stderr, "%s\n", error.what());

@@ -13,7 +13,12 @@
 
 #include <optional>
 
+#include <cstring>
+
+#include <sys/mount.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 using Platform::TCopyResult;
@@ -33,6 +38,58 @@ mode_t ModeOf(const QString &path)
     struct stat info = {};
     return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode & 07777 : 0;
 }
+
+// A listening-less Unix socket bound at a path while the object lives.
+class TUnixSocket
+{
+public:
+    explicit TUnixSocket(const QString &path) : m_fd(::socket(AF_UNIX, SOCK_STREAM, 0))
+    {
+        sockaddr_un address = {};
+        address.sun_family = AF_UNIX;
+        const QByteArray encoded = QFile::encodeName(path);
+        if (m_fd < 0 || size_t(encoded.size()) >= sizeof address.sun_path)
+            return;
+        std::memcpy(address.sun_path, encoded.constData(), size_t(encoded.size()));
+        m_bound = ::bind(m_fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0;
+    }
+    ~TUnixSocket()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    TUnixSocket(const TUnixSocket &) = delete;
+    TUnixSocket &operator=(const TUnixSocket &) = delete;
+    bool IsBound() const { return m_bound; }
+
+private:
+    int m_fd;
+    bool m_bound = false;
+};
+
+// A file bound over another while the object lives; not mounted when the
+// system does not allow it (not the superuser, no mount namespace rights).
+class TBindMount
+{
+public:
+    TBindMount(const QString &source, const QString &target) : m_target(QFile::encodeName(target))
+    {
+        m_mounted = ::mount(QFile::encodeName(source).constData(), m_target.constData(), nullptr,
+                            MS_BIND, nullptr) == 0;
+    }
+    ~TBindMount()
+    {
+        if (m_mounted)
+            ::umount(m_target.constData());
+    }
+    TBindMount(const TBindMount &) = delete;
+    TBindMount &operator=(const TBindMount &) = delete;
+    bool IsMounted() const { return m_mounted; }
+
+private:
+    QByteArray m_target;
+    bool m_mounted = false;
+};
 
 } // namespace
 
@@ -54,11 +111,18 @@ private slots:
     void pathTaken_data();
     void pathTaken();
 
-    void replaceKeepsModeAndLeavesNoTemporary();
-    void replaceWritesThroughLinks();
-    void replaceCreatesMissingFile();
-    void replaceFailureRaisesAndCleansUp();
-    void replaceRemovesStaleTemporaries();
+    void copyTakesModeAndOwner_data();
+    void copyTakesModeAndOwner();
+    void copyRemovesStaleTemporaries();
+
+    void rewriteAndCopyReachTheKernelsFile_data();
+    void rewriteAndCopyReachTheKernelsFile();
+    void rewriteKeepsModeAndLeavesNoTemporary();
+    void rewriteRefusesAFileThatWentAway();
+    void rewriteRefusesWhileAnotherProgramWrites();
+    void rewriteInPlace_data();
+    void rewriteInPlace();
+    void rewriteRemovesStaleTemporaries();
 
     void measureVolume();
     void volumeMeasurerCanBeReplaced();
@@ -247,79 +311,224 @@ void TstPlatformFiles::pathTaken()
     QCOMPARE(Platform::PathTaken(path), taken);
 }
 
-void TstPlatformFiles::replaceKeepsModeAndLeavesNoTemporary()
+// Every file layout below is reached through C:\windows\logger.ini. The
+// rewrite and the backup copy must both reach the file the kernel reaches
+// (the one marked "old"), never a decoy at the place that editing the path's
+// text would give; what is no regular file is refused at once.
+void TstPlatformFiles::rewriteAndCopyReachTheKernelsFile_data()
+{
+    QTest::addColumn<QStringList>("layout"); // relative to the prefix, applied in order
+    QTest::addColumn<QString>("file");       // the file that holds "old"; empty: unusable
+
+    // "path=text" a file, "path/" a folder, "path->target" a link ("@" is the
+    // prefix), "-path" removes, "path|fifo" and "path|socket" special files.
+    const QString ini = QStringLiteral("drive_c/windows/logger.ini");
+    QTest::newRow("plain file") << QStringList{ini + "=old"} << ini;
+    QTest::newRow("absolute link")
+        << QStringList{"elsewhere/", "elsewhere/real.ini=old", ini + "->@/elsewhere/real.ini"}
+        << "elsewhere/real.ini";
+    QTest::newRow("chain of relative and absolute links")
+        << QStringList{"drive_c/Data/real.ini=old",
+                       "drive_c/data/middle.ini->@/drive_c/Data/real.ini",
+                       ini + "->../data/middle.ini"}
+        << "drive_c/Data/real.ini";
+    QTest::newRow(".. after the linked drive folder")
+        << QStringList{"shared/", "shared/logger.ini=old", "dosdevices/shared/",
+                       "dosdevices/shared/logger.ini=decoy", ini + "->../../shared/logger.ini"}
+        << "shared/logger.ini";
+    QTest::newRow(".. inside a linked windows folder")
+        << QStringList{"-drive_c/windows",
+                       "real/windows/",
+                       "real/conf/logger.ini=old",
+                       "drive_c/windows->../real/windows",
+                       "drive_c/conf/logger.ini=decoy",
+                       "real/windows/logger.ini->../conf/logger.ini"}
+        << "real/conf/logger.ini";
+    QTest::newRow("no file") << QStringList{} << "";
+    QTest::newRow("dangling link") << QStringList{ini + "->gone.ini"} << "";
+    QTest::newRow("links in a loop")
+        << QStringList{ini + "->loop.ini", "drive_c/windows/loop.ini->logger.ini"} << "";
+    QTest::newRow("folder") << QStringList{ini + "/"} << "";
+    QTest::newRow("FIFO") << QStringList{ini + "|fifo"} << "";
+    QTest::newRow("link to a FIFO")
+        << QStringList{"drive_c/windows/pipe|fifo", ini + "->pipe"} << "";
+    QTest::newRow("socket") << QStringList{ini + "|socket"} << "";
+    QTest::newRow("link to a device") << QStringList{ini + "->/dev/null"} << "";
+}
+
+void TstPlatformFiles::rewriteAndCopyReachTheKernelsFile()
+{
+    QFETCH(QStringList, layout);
+    QFETCH(QString, file);
+
+    const QString root = m_prefix->Path() + u'/';
+    QVERIFY(QFile::remove(m_driveC + QStringLiteral("/Windows/Logger.INI")));
+    QVERIFY(QDir(m_driveC).rename(QStringLiteral("Windows"), QStringLiteral("windows")));
+    std::optional<TUnixSocket> socket;
+    QStringList decoys;
+    for (const QString &entry : layout) {
+        if (entry.startsWith(u'-')) {
+            QVERIFY(QDir(root + entry.mid(1)).removeRecursively());
+        } else if (entry.endsWith(u'/')) {
+            QVERIFY(QDir().mkpath(root + entry));
+        } else if (const qsizetype arrow = entry.indexOf(QStringLiteral("->")); arrow > 0) {
+            QString target = entry.mid(arrow + 2);
+            target.replace(u'@', m_prefix->Path());
+            QVERIFY(MakeLink(target, root + entry.left(arrow)));
+        } else if (entry.endsWith(QStringLiteral("|fifo"))) {
+            QVERIFY(::mkfifo(QFile::encodeName(root + entry.chopped(5)).constData(), 0644) == 0);
+        } else if (entry.endsWith(QStringLiteral("|socket"))) {
+            socket.emplace(root + entry.chopped(7));
+            QVERIFY(socket->IsBound());
+        } else {
+            const qsizetype equals = entry.indexOf(u'=');
+            QVERIFY(QDir().mkpath(QFileInfo(root + entry.left(equals)).path()));
+            QVERIFY(WriteBytes(root + entry.left(equals), entry.mid(equals + 1).toUtf8()));
+            if (entry.endsWith(QStringLiteral("=decoy")))
+                decoys << root + entry.left(equals);
+        }
+    }
+    const QString ini = QStringLiteral("C:\\windows\\logger.ini");
+    const QStringList before = QDir(m_driveC + QStringLiteral("/windows"))
+                                   .entryList(QDir::AllEntries | QDir::Hidden | QDir::System);
+
+    QCOMPARE(Platform::CopyFileExclusive(ini, QStringLiteral("C:\\windows\\logger.000")),
+             file.isEmpty() ? TCopyResult::Failed : TCopyResult::Copied);
+    Platform::TFileRewriter rewriter(ini);
+    const auto rebuild = [](const QByteArray &current) { return current + "+new"; };
+    if (file.isEmpty()) {
+        QVERIFY_THROWS_EXCEPTION(Platform::EFileUnusable, rewriter.WriteRefusal());
+        QVERIFY_THROWS_EXCEPTION(Platform::EFileUnusable, rewriter.Rewrite(rebuild));
+        QCOMPARE(QDir(m_driveC + QStringLiteral("/windows"))
+                     .entryList(QDir::AllEntries | QDir::Hidden | QDir::System),
+                 before);
+        return;
+    }
+    QCOMPARE(Platform::ResolveFile(ini).Path, QFileInfo(root + file).canonicalFilePath());
+    QCOMPARE(rewriter.WriteRefusal(), QString());
+    rewriter.Rewrite(rebuild);
+
+    QCOMPARE(ReadBytes(root + file), QByteArray("old+new"));
+    QCOMPARE(ReadBytes(m_driveC + QStringLiteral("/windows/logger.000")), QByteArray("old"));
+    for (const QString &decoy : decoys)
+        QCOMPARE(ReadBytes(decoy), QByteArray("decoy"));
+    for (const QString &entry : layout) {
+        if (const qsizetype arrow = entry.indexOf(QStringLiteral("->")); arrow > 0)
+            QVERIFY(QFileInfo(root + entry.left(arrow)).isSymLink());
+    }
+    QCOMPARE(HiddenEntries(QFileInfo(root + file).path()), QStringList());
+    QCOMPARE(HiddenEntries(m_driveC + QStringLiteral("/windows")), QStringList());
+}
+
+void TstPlatformFiles::rewriteKeepsModeAndLeavesNoTemporary()
 {
     const QString path = m_driveC + QStringLiteral("/Windows/Logger.INI");
     QVERIFY(::chmod(QFile::encodeName(path).constData(), 0604) == 0);
-    Platform::ReplaceFileAtomically(QStringLiteral("C:\\windows\\logger.ini"), "new content");
-    QCOMPARE(ReadBytes(path), QByteArray("new content"));
+    Platform::TFileRewriter rewriter(QStringLiteral("C:\\windows\\logger.ini"));
+    rewriter.Rewrite([](const QByteArray &current) { return current + "new content"; });
+    QCOMPARE(ReadBytes(path), QByteArray("[System]\r\nnew content"));
     QCOMPARE(ModeOf(path), mode_t(0604));
     QCOMPARE(HiddenEntries(QFileInfo(path).absolutePath()), QStringList());
 }
 
-// A chain of a relative and an absolute link: the file at the end of it gets
-// the content, and the links stay links.
-void TstPlatformFiles::replaceWritesThroughLinks()
+// The file vanishes, or is replaced by something else, after the rewriter
+// first resolved it: nothing is made in its place.
+void TstPlatformFiles::rewriteRefusesAFileThatWentAway()
 {
-    const QString real = m_driveC + QStringLiteral("/Data/real.ini");
-    const QString middle = m_driveC + QStringLiteral("/data/middle.ini");
-    const QString link = m_driveC + QStringLiteral("/Windows/Logger.INI");
-    QVERIFY(WriteBytes(real, "old"));
-    QVERIFY(::chmod(QFile::encodeName(real).constData(), 0600) == 0);
-    QVERIFY(MakeLink(QFileInfo(real).absoluteFilePath(), middle));
-    QVERIFY(QFile::remove(link));
-    QVERIFY(MakeLink(QStringLiteral("../data/middle.ini"), link));
+    const QString path = m_driveC + QStringLiteral("/Windows/Logger.INI");
+    Platform::TFileRewriter rewriter(QStringLiteral("C:\\windows\\logger.ini"));
+    QCOMPARE(rewriter.WriteRefusal(), QString());
+    QVERIFY(QFile::remove(path));
+    QVERIFY_THROWS_EXCEPTION(Platform::EFileUnusable,
+                             rewriter.Rewrite([](const QByteArray &) { return "ours"; }));
+    QVERIFY(!QFileInfo::exists(path));
 
-    Platform::ReplaceFileAtomically(QStringLiteral("C:\\windows\\logger.ini"), "through");
-    QCOMPARE(ReadBytes(real), QByteArray("through"));
-    QCOMPARE(ModeOf(real), mode_t(0600));
-    QVERIFY(QFileInfo(link).isSymLink());
-    QVERIFY(QFileInfo(middle).isSymLink());
-    QCOMPARE(HiddenEntries(QFileInfo(real).absolutePath()), QStringList());
-    QCOMPARE(HiddenEntries(QFileInfo(link).absolutePath()), QStringList());
-
-    // A dangling link: the file it names is created.
-    QVERIFY(QFile::remove(real));
-    Platform::ReplaceFileAtomically(QStringLiteral("C:\\windows\\logger.ini"), "again");
-    QCOMPARE(ReadBytes(real), QByteArray("again"));
-    QVERIFY(QFileInfo(link).isSymLink());
+    // The path now leads to another file through a new link.
+    QVERIFY(WriteBytes(m_driveC + QStringLiteral("/Data/other.ini"), "other"));
+    QVERIFY(MakeLink(QStringLiteral("../Data/other.ini"), path));
+    QVERIFY_THROWS_EXCEPTION(Platform::EFileUnusable,
+                             rewriter.Rewrite([](const QByteArray &) { return "ours"; }));
+    QCOMPARE(ReadBytes(m_driveC + QStringLiteral("/Data/other.ini")), QByteArray("other"));
 }
 
-void TstPlatformFiles::replaceCreatesMissingFile()
+// Another program writing the file is waited for (a refusal the caller
+// retries), and so is a change made while the new content was being built;
+// the next attempt builds on the other program's content.
+void TstPlatformFiles::rewriteRefusesWhileAnotherProgramWrites()
 {
-    const mode_t mask = ::umask(022);
-    Platform::ReplaceFileAtomically(QStringLiteral("C:\\windows\\new.ini"), QByteArray("a\0b", 3));
-    ::umask(mask);
-    const QString path = m_driveC + QStringLiteral("/Windows/new.ini");
-    QCOMPARE(ReadBytes(path), QByteArray("a\0b", 3));
-    QCOMPARE(ModeOf(path), mode_t(0644));
-}
-
-void TstPlatformFiles::replaceFailureRaisesAndCleansUp()
-{
-    // No folder to write into.
-    QVERIFY_THROWS_EXCEPTION(
-        EAppError, Platform::ReplaceFileAtomically(QStringLiteral("C:\\nowhere\\logger.ini"), "x"));
-    // A folder where the file should be.
-    QVERIFY_THROWS_EXCEPTION(
-        EAppError, Platform::ReplaceFileAtomically(QStringLiteral("C:\\windows\\..\\data"), "x"));
-    // Links that loop.
-    const QString loop = m_driveC + QStringLiteral("/Windows/loop.ini");
-    QVERIFY(MakeLink(QStringLiteral("loop.ini"), loop));
-    try {
-        Platform::ReplaceFileAtomically(QStringLiteral("C:\\windows\\loop.ini"), "x");
-        QFAIL("no error");
-    } catch (const EAppError &error) {
-        QVERIFY(error.Message().contains(QStringLiteral("C:\\windows\\loop.ini")));
+    const QString path = m_driveC + QStringLiteral("/Windows/Logger.INI");
+    Platform::TFileRewriter rewriter(QStringLiteral("C:\\windows\\logger.ini"));
+    const auto append = [](const QByteArray &current) { return current + "ours\n"; };
+    {
+        QFile other(path);
+        QVERIFY(other.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QVERIFY(other.write("[Half") > 0);
+        QVERIFY(other.flush());
+        try {
+            rewriter.Rewrite(append);
+            QFAIL("no refusal");
+        } catch (const Platform::EFileUnusable &) {
+            QFAIL("refused for good");
+        } catch (const EAppError &) {
+        }
+        QCOMPARE(ReadBytes(path), QByteArray("[Half"));
+        QVERIFY(other.write("]\nk=1\n") > 0);
     }
-    QVERIFY(QFileInfo(loop).isSymLink());
+    QVERIFY_THROWS_EXCEPTION(EAppError, rewriter.Rewrite([&path](const QByteArray &current) {
+        WriteBytes(path, "[Other]\nk=2\n");
+        return current + "ours\n";
+    }));
+    QCOMPARE(ReadBytes(path), QByteArray("[Other]\nk=2\n"));
+    rewriter.Rewrite(append);
+    QCOMPARE(ReadBytes(path), QByteArray("[Other]\nk=2\nours\n"));
+    QCOMPARE(HiddenEntries(QFileInfo(path).absolutePath()), QStringList());
+}
+
+// A file with a second hard link, or a bind mount that cannot be renamed
+// over, is written in place: every name keeps showing the one file.
+void TstPlatformFiles::rewriteInPlace_data()
+{
+    QTest::addColumn<bool>("bindMount");
+    QTest::newRow("second hard link") << false;
+    QTest::newRow("bind mount") << true;
+}
+
+void TstPlatformFiles::rewriteInPlace()
+{
+    QFETCH(bool, bindMount);
+    const QString path = m_driveC + QStringLiteral("/Windows/Logger.INI");
+    const QString other = m_driveC + QStringLiteral("/Data/volume.ini");
+    QVERIFY(WriteBytes(other, "[System]\r\nLonger=than what follows\r\n"));
+    std::optional<TBindMount> mount;
+    if (bindMount) {
+        mount.emplace(other, path);
+        if (!mount->IsMounted())
+            QSKIP("needs the superuser and a working mount --bind");
+    } else {
+        QVERIFY(QFile::remove(path));
+        QVERIFY(::link(QFile::encodeName(other).constData(), QFile::encodeName(path).constData()) ==
+                0);
+    }
+    QVERIFY(::chmod(QFile::encodeName(other).constData(), 0640) == 0);
+    struct stat before = {};
+    QVERIFY(::stat(QFile::encodeName(path).constData(), &before) == 0);
+
+    Platform::TFileRewriter rewriter(QStringLiteral("C:\\windows\\logger.ini"));
+    QCOMPARE(rewriter.WriteRefusal(), QString());
+    rewriter.Rewrite([](const QByteArray &) { return QByteArray("[System]\r\nShort=1\r\n"); });
+
+    struct stat after = {};
+    QVERIFY(::stat(QFile::encodeName(path).constData(), &after) == 0);
+    QCOMPARE(after.st_ino, before.st_ino);
+    QCOMPARE(after.st_mode & 07777, mode_t(0640));
+    QCOMPARE(ReadBytes(path), QByteArray("[System]\r\nShort=1\r\n"));
+    QCOMPARE(ReadBytes(other), QByteArray("[System]\r\nShort=1\r\n"));
     QCOMPARE(HiddenEntries(m_driveC + QStringLiteral("/Windows")), QStringList());
-    QCOMPARE(HiddenEntries(m_driveC + QStringLiteral("/Data")), QStringList());
 }
 
 // Temporary files are ".<name>.<process id>.tmp"; one left by a process that
-// is gone is removed by the next replacement, one of a live process is not.
-void TstPlatformFiles::replaceRemovesStaleTemporaries()
+// is gone is removed by the next rewrite, one of a live process is not.
+void TstPlatformFiles::rewriteRemovesStaleTemporaries()
 {
     const QString folder = m_driveC + QStringLiteral("/Windows/");
     const QString stale = folder + QStringLiteral(".Logger.INI.999999999.tmp");
@@ -328,7 +537,8 @@ void TstPlatformFiles::replaceRemovesStaleTemporaries()
     for (const QString &path : {stale, live, other})
         QVERIFY(WriteBytes(path, "partial"));
 
-    Platform::ReplaceFileAtomically(QStringLiteral("C:\\windows\\logger.ini"), "complete");
+    const auto replace = [](const QByteArray &) { return QByteArray("complete"); };
+    Platform::TFileRewriter(QStringLiteral("C:\\windows\\logger.ini")).Rewrite(replace);
     QCOMPARE(ReadBytes(folder + QStringLiteral("Logger.INI")), QByteArray("complete"));
     QVERIFY(!QFileInfo::exists(stale));
     QVERIFY(QFileInfo::exists(live));
@@ -337,11 +547,88 @@ void TstPlatformFiles::replaceRemovesStaleTemporaries()
     // Wildcard characters in the name are just characters.
     const QString bracketed = folder + QStringLiteral(".log[1].ini.999999999.tmp");
     const QString lookalike = folder + QStringLiteral(".log1.ini.999999999.tmp");
+    QVERIFY(WriteBytes(folder + QStringLiteral("log[1].ini"), "x"));
     QVERIFY(WriteBytes(bracketed, "partial"));
     QVERIFY(WriteBytes(lookalike, "partial"));
-    Platform::ReplaceFileAtomically(QStringLiteral("C:\\windows\\log[1].ini"), "complete");
+    Platform::TFileRewriter(QStringLiteral("C:\\windows\\log[1].ini")).Rewrite(replace);
     QVERIFY(!QFileInfo::exists(bracketed));
     QVERIFY(QFileInfo::exists(lookalike));
+}
+
+void TstPlatformFiles::copyTakesModeAndOwner_data()
+{
+    QTest::addColumn<bool>("throughLink"); // the file lies in a folder of its own
+    QTest::addColumn<int>("folderMode");
+    QTest::addColumn<bool>("folderOfFileGroup");
+    QTest::addColumn<int>("fileMode");
+    QTest::addColumn<int>("expected");
+
+    QTest::newRow("beside the file: its mode") << false << 0700 << false << 0640 << 0640;
+    QTest::newRow("open folder") << true << 0755 << false << 0644 << 0644;
+    QTest::newRow("owner-only folder: nobody else") << true << 0700 << false << 0644 << 0600;
+    QTest::newRow("folder passes its group") << true << 0750 << true << 0644 << 0640;
+    QTest::newRow("folder of another group") << true << 0750 << false << 0644 << 0600;
+    QTest::newRow("pass-only folder") << true << 0711 << false << 0644 << 0644;
+}
+
+// The backup is as readable as its source and no more, owner and group
+// included (the owner only when the tests run as the superuser).
+void TstPlatformFiles::copyTakesModeAndOwner()
+{
+    QFETCH(bool, throughLink);
+    QFETCH(int, folderMode);
+    QFETCH(bool, folderOfFileGroup);
+    QFETCH(int, fileMode);
+    QFETCH(int, expected);
+
+    const bool superuser = ::geteuid() == 0;
+    const uid_t owner = superuser ? 4321 : ::geteuid();
+    const gid_t group = superuser ? 8765 : ::getegid();
+    QString file = m_driveC + QStringLiteral("/Windows/Logger.INI");
+    const QString folder = m_prefix->Root() + QStringLiteral("/private");
+    if (throughLink) {
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(QFile::rename(file, folder + QStringLiteral("/logger.ini")));
+        QVERIFY(MakeLink(folder + QStringLiteral("/logger.ini"), file));
+        file = folder + QStringLiteral("/logger.ini");
+    }
+    QVERIFY(::chown(QFile::encodeName(file).constData(), owner, group) == 0);
+    QVERIFY(::chmod(QFile::encodeName(file).constData(), mode_t(fileMode)) == 0);
+    if (throughLink) {
+        const gid_t folderGroup = folderOfFileGroup ? group : group + 1;
+        if (superuser)
+            QVERIFY(::chown(QFile::encodeName(folder).constData(), owner, folderGroup) == 0);
+        else if (!folderOfFileGroup)
+            QSKIP("needs the superuser to give the folder another group");
+        QVERIFY(::chmod(QFile::encodeName(folder).constData(), mode_t(folderMode)) == 0);
+    }
+
+    QCOMPARE(Platform::CopyFileExclusive(QStringLiteral("C:\\windows\\logger.ini"),
+                                         QStringLiteral("C:\\windows\\logger.000")),
+             TCopyResult::Copied);
+
+    const QString backup = m_driveC + QStringLiteral("/Windows/logger.000");
+    struct stat info = {};
+    QVERIFY(::stat(QFile::encodeName(backup).constData(), &info) == 0);
+    QCOMPARE(int(info.st_mode & 07777), expected);
+    QCOMPARE(info.st_uid, owner);
+    QCOMPARE(info.st_gid, group);
+    QCOMPARE(ReadBytes(backup), QByteArray("[System]\r\n"));
+    if (throughLink)
+        QVERIFY(::chmod(QFile::encodeName(folder).constData(), 0700) == 0);
+}
+
+// A temporary backup of a process that is gone is removed by the next copy;
+// the copy itself leaves none behind.
+void TstPlatformFiles::copyRemovesStaleTemporaries()
+{
+    const QString folder = m_driveC + QStringLiteral("/Windows/");
+    const QString stale = folder + QStringLiteral(".logger.backup.999999999.tmp");
+    QVERIFY(WriteBytes(stale, "partial"));
+    QCOMPARE(Platform::CopyFileExclusive(QStringLiteral("C:\\windows\\logger.ini"),
+                                         QStringLiteral("C:\\windows\\logger.000")),
+             TCopyResult::Copied);
+    QCOMPARE(HiddenEntries(folder), QStringList());
 }
 
 void TstPlatformFiles::measureVolume()

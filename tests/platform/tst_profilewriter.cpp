@@ -1,4 +1,5 @@
 #include "platform/apperror.h"
+#include "platform/fileops.h"
 #include "platform/profile.h"
 #include "support/testsupport.h"
 
@@ -9,9 +10,14 @@
 #include <QRandomGenerator>
 #include <QTest>
 
+#include <atomic>
 #include <optional>
+#include <thread>
 
+#include <fcntl.h>
+#include <sched.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using Platform::TProfileDocument;
 
@@ -35,6 +41,29 @@ QByteArray AfterRound(const QByteArray &start, int round)
     return document.ToBytes();
 }
 
+// The recorder's own rewrite of its file in round `round`: its sections and
+// a counter, none of the wizard's keys.
+QByteArray RecorderFile(int round)
+{
+    QByteArray bytes = "[System]\r\nDevice=LD8\r\nRound=" + QByteArray::number(round) + "\r\n";
+    for (int key = 0; key < 400; ++key)
+        bytes += "[Mailbox" + QByteArray::number(key) + "]\r\nOwner=recorder\r\n";
+    return bytes;
+}
+
+QByteArray AfterSave(const QByteArray &start, int save)
+{
+    TProfileDocument document = TProfileDocument::FromBytes(start);
+    document.WriteString(QStringLiteral("Wizard"), QStringLiteral("Save"), QString::number(save));
+    return document.ToBytes();
+}
+
+void YieldTimes(quint32 times)
+{
+    for (quint32 i = 0; i < times; ++i)
+        ::sched_yield();
+}
+
 } // namespace
 
 class TstProfileWriter : public QObject
@@ -47,13 +76,15 @@ private slots:
 
     void loadReadsWindowsPath();
     void writesLandAtFlush();
-    void missingFileIsCreatedAtFlush();
+    void missingFileIsNeverMade();
     void writesApplyToFileAsItIsAtTheCommit();
     void readOnlyFileRefusesEveryWrite();
     void missingFolderRefusesWrites();
-    void unreadableFileRefusesWrites();
-    void unflushedWritesLandWhenReleased();
+    void otherThanAFileIsRefusedForGood();
+    void releasingTheWriterWritesNothing();
+    void racingRewritesKeepEveryKey();
     void killedSaveLeavesOldOrNewFile();
+    void killedBackupLeavesNoPartialCopy();
 
 private:
     std::optional<TScratchPrefix> m_prefix;
@@ -110,20 +141,29 @@ void TstProfileWriter::writesLandAtFlush()
     QCOMPARE(HiddenEntries(m_windows), QStringList());
 }
 
-void TstProfileWriter::missingFileIsCreatedAtFlush()
+// A file that is missing, or goes away before the commit, is refused for
+// good, and no file is made from the writes alone.
+void TstProfileWriter::missingFileIsNeverMade()
 {
+    const QString path = QStringLiteral("C:\\windows\\logger.ini");
     {
-        const auto idle = Platform::OpenProfileWriter(QStringLiteral("C:\\windows\\logger.ini"));
+        const auto idle = Platform::OpenProfileWriter(path);
         idle->Flush();
     }
+    const auto writer = Platform::OpenProfileWriter(path);
+    QVERIFY_THROWS_EXCEPTION(Platform::EFileUnusable,
+                             writer->WriteString(QStringLiteral("System"),
+                                                 QStringLiteral("PurgeMode"),
+                                                 QStringLiteral("Simple")));
     QVERIFY(!QFileInfo::exists(m_ini));
 
-    const auto writer = Platform::OpenProfileWriter(QStringLiteral("C:\\windows\\logger.ini"));
-    writer->WriteString(QStringLiteral("System"), QStringLiteral("PurgeMode"),
-                        QStringLiteral("Simple"));
+    QVERIFY(WriteBytes(m_ini, "[A]\nk=1\n"));
+    const auto late = Platform::OpenProfileWriter(path);
+    late->WriteString(QStringLiteral("A"), QStringLiteral("j"), QStringLiteral("2"));
+    QVERIFY(QFile::remove(m_ini));
+    QVERIFY_THROWS_EXCEPTION(Platform::EFileUnusable, late->Flush());
     QVERIFY(!QFileInfo::exists(m_ini));
-    writer->Flush();
-    QCOMPARE(ReadBytes(m_ini), QByteArray("[System]\r\nPurgeMode=Simple\r\n"));
+    QCOMPARE(HiddenEntries(m_windows), QStringList());
 }
 
 // The writer works on the file as it was when it was opened: a change made
@@ -177,30 +217,103 @@ void TstProfileWriter::missingFolderRefusesWrites()
     QVERIFY(!QFileInfo::exists(m_prefix->Path() + QStringLiteral("/drive_c/nowhere")));
 }
 
-// Something that cannot be read stands at the path (here a folder, which
-// even the superuser cannot read as a file): writing a file from nothing
-// would lose its lines, so writes are refused until it can be read.
-void TstProfileWriter::unreadableFileRefusesWrites()
+// Something other than a regular file stands at the path (here a folder):
+// the first write refuses it for good, and it stays as it was.
+void TstProfileWriter::otherThanAFileIsRefusedForGood()
 {
     QVERIFY(QDir().mkdir(m_ini));
     const auto writer = Platform::OpenProfileWriter(QStringLiteral("C:\\windows\\logger.ini"));
     QVERIFY_THROWS_EXCEPTION(
-        EAppError,
+        Platform::EFileUnusable,
         writer->WriteString(QStringLiteral("A"), QStringLiteral("k"), QStringLiteral("1")));
-    QVERIFY(QDir().rmdir(m_ini));
-    QVERIFY(WriteBytes(m_ini, "[A]\nj=2\n"));
-    writer->WriteString(QStringLiteral("A"), QStringLiteral("k"), QStringLiteral("1"));
-    writer->Flush();
-    QCOMPARE(ReadBytes(m_ini), QByteArray("[A]\nj=2\nk=1\n"));
+    QVERIFY(QFileInfo(m_ini).isDir());
+    QCOMPARE(HiddenEntries(m_windows), QStringList());
 }
 
-void TstProfileWriter::unflushedWritesLandWhenReleased()
+// Only Flush writes: a writer whose commit was refused writes nothing when
+// it is released, even once the file could be written again.
+void TstProfileWriter::releasingTheWriterWritesNothing()
 {
+    QVERIFY(WriteBytes(m_ini, "[A]\nk=1\n"));
     {
         const auto writer = Platform::OpenProfileWriter(QStringLiteral("C:\\windows\\logger.ini"));
-        writer->WriteString(QStringLiteral("A"), QStringLiteral("k"), QStringLiteral("1"));
+        writer->WriteString(QStringLiteral("A"), QStringLiteral("k"), QStringLiteral("2"));
+        QFile other(m_ini); // another program has the file open for writing
+        QVERIFY(other.open(QIODevice::ReadWrite));
+        QVERIFY_THROWS_EXCEPTION(EAppError, writer->Flush());
+        other.close();
     }
-    QCOMPARE(ReadBytes(m_ini), QByteArray("[A]\r\nk=1\r\n"));
+    QCOMPARE(ReadBytes(m_ini), QByteArray("[A]\nk=1\n"));
+}
+
+// The recorder rewrites its file in place (truncate, write part, pause,
+// write the rest) while a save runs, fifty times, the two meeting at varying
+// moments. A refused commit is tried again once the rewrite is over, as the
+// save's retry does. Afterwards the file must be the recorder's whole round,
+// with the save's key on top unless the recorder wrote last: never a part of
+// a round, an earlier round or a lost key.
+void TstProfileWriter::racingRewritesKeepEveryKey()
+{
+    QVERIFY(WriteBytes(m_ini, RecorderFile(0)));
+    constexpr int Saves = 50;
+    std::atomic<int> started{0};
+    std::atomic<int> finished{0};
+    std::jthread recorder([&] {
+        QRandomGenerator random(7);
+        for (int round = 1; round <= Saves; ++round) {
+            while (started.load() < round)
+                ::sched_yield();
+            const QByteArray bytes = RecorderFile(round);
+            const qsizetype split = qsizetype(random.bounded(quint32(bytes.size())));
+            const int fd = ::open(QFile::encodeName(m_ini).constData(), O_WRONLY | O_TRUNC);
+            if (fd >= 0) {
+                YieldTimes(random.bounded(200U));
+                (void)!::write(fd, bytes.constData(), size_t(split));
+                YieldTimes(random.bounded(2000U));
+                (void)!::write(fd, bytes.constData() + split, size_t(bytes.size() - split));
+                ::close(fd);
+            }
+            finished.store(round);
+        }
+    });
+
+    // A failed check ends the test early: let the recorder run out first.
+    const auto release = qScopeGuard([&] { started.store(Saves); });
+    QRandomGenerator random(11);
+    int refusals = 0;
+    int savedLast = 0;
+    for (int round = 1; round <= Saves; ++round) {
+        started.store(round);
+        YieldTimes(random.bounded(3000U));
+        const auto writer = Platform::OpenProfileWriter(m_ini);
+        bool committed = false;
+        for (int attempt = 0; attempt < 150 && !committed; ++attempt) {
+            try {
+                writer->WriteString(QStringLiteral("Wizard"), QStringLiteral("Save"),
+                                    QString::number(round));
+                writer->Flush();
+                committed = true;
+            } catch (const Platform::EFileUnusable &error) {
+                QFAIL(error.what());
+            } catch (const EAppError &) {
+                ++refusals;
+                while (finished.load() < round)
+                    ::sched_yield();
+            }
+        }
+        while (finished.load() < round)
+            ::sched_yield();
+        QVERIFY(committed);
+        const QByteArray now = ReadBytes(m_ini);
+        if (now == AfterSave(RecorderFile(round), round))
+            ++savedLast;
+        else
+            QVERIFY2(now == RecorderFile(round), qPrintable(QStringLiteral("round %1").arg(round)));
+    }
+    qInfo("%d saves, %d refused attempts, %d ended with the save's key", Saves, refusals,
+          savedLast);
+    QVERIFY(savedLast > 0);
+    QCOMPARE(HiddenEntries(m_windows), QStringList());
 }
 
 // A helper process saves the file over and over and is killed at moments
@@ -259,6 +372,65 @@ void TstProfileWriter::killedSaveLeavesOldOrNewFile()
     const auto writer = Platform::OpenProfileWriter(m_ini);
     writer->WriteString(QStringLiteral("System"), QStringLiteral("Device"), QStringLiteral("LD8"));
     writer->Flush();
+    QCOMPARE(HiddenEntries(m_windows), QStringList());
+}
+
+// A helper process makes backups of a large file and is killed while
+// copying, at points spread over the whole copy (judged by how far its
+// temporary file has grown) and after it. Every numbered backup that exists
+// must be a whole copy; a killed copy leaves at most its temporary file,
+// which the next backup removes.
+void TstProfileWriter::killedBackupLeavesNoPartialCopy()
+{
+    QByteArray large;
+    large.reserve(40 << 20);
+    for (int line = 0; large.size() < (40 << 20); ++line)
+        large += "Entry" + QByteArray::number(line) + "=" + QByteArray(120, char('a' + line % 26)) +
+                 "\r\n";
+    QVERIFY(WriteBytes(m_ini, large));
+
+    QRandomGenerator random(20240612);
+    constexpr int Kills = 60;
+    int wholeBackups = 0;
+    int leftTemporaries = 0;
+    QStringList killedTemporaries;
+    for (int kill = 0; kill < Kills; ++kill) {
+        QProcess child;
+        child.start(QStringLiteral(LW_WRITER_CHILD), {m_ini, QStringLiteral("backup")});
+        QVERIFY2(child.waitForStarted(), qPrintable(child.errorString()));
+        const QString temporary =
+            m_windows + QStringLiteral("/.logger.backup.%1.tmp").arg(child.processId());
+        // A threshold past the size: killed once a whole backup is made.
+        const qint64 threshold = qint64(random.bounded(quint32(large.size() + large.size() / 4)));
+        if (threshold >= large.size()) {
+            QVERIFY(child.waitForReadyRead(60000));
+        } else {
+            for (;;) {
+                const QFileInfo copy(temporary);
+                if ((copy.exists() && copy.size() >= threshold) ||
+                    child.state() != QProcess::Running || child.waitForReadyRead(0))
+                    break; // far enough, or a whole backup finished first
+            }
+        }
+        child.kill();
+        QVERIFY(child.waitForFinished(60000));
+
+        for (const QString &name : QDir(m_windows).entryList({QStringLiteral("logger.0*")})) {
+            QVERIFY2(ReadBytes(m_windows + u'/' + name) == large, qPrintable(name));
+            QVERIFY(QFile::remove(m_windows + u'/' + name));
+            ++wholeBackups;
+        }
+        killedTemporaries << QFileInfo(temporary).fileName();
+        const QStringList hidden = HiddenEntries(m_windows);
+        QVERIFY2(hidden.size() <= 1 && (hidden.isEmpty() || killedTemporaries.contains(hidden[0])),
+                 qPrintable(hidden.join(u' ')));
+        leftTemporaries += int(hidden.size());
+    }
+    qInfo("%d kills: %d whole backups, %d temporary files left, no partial backup", Kills,
+          wholeBackups, leftTemporaries);
+
+    QCOMPARE(Platform::CopyFileExclusive(m_ini, m_windows + QStringLiteral("/logger.000")),
+             Platform::TCopyResult::Copied);
     QCOMPARE(HiddenEntries(m_windows), QStringList());
 }
 

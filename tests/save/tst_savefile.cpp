@@ -9,6 +9,9 @@
 
 #include <QtTest>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 // Applies one change: "Field=value" sets a model field, "N:Field=value" sets
@@ -59,6 +62,12 @@ private slots:
     void savedFileMatches();
     void foreignChangeOnDiskSurvives();
     void readOnlyFileIsReportedWithoutLongWait();
+    void linkedFileIsSavedWhereTheKernelFindsIt();
+    void commitWaitsForTheRecordersRewrite();
+    void unusableFileIsReportedAtOnce_data();
+    void unusableFileIsReportedAtOnce();
+    void backupDisclosesNothing();
+    void hardLinkedFileStaysOneFile();
 };
 
 void TestSaveFile::savedFileMatches_data()
@@ -180,6 +189,165 @@ void TestSaveFile::readOnlyFileIsReportedWithoutLongWait()
     QCOMPARE(result.FailedUnits, expected);
     QCOMPARE(pauses.Pauses(), QList<int>(149, 250));
     QCOMPARE(ReadBytes(machine.IniPath()), Fixture("pq5.ini"));
+}
+
+// logger.ini is a link whose ".." follows the linked drive folder: the save,
+// its backup and its load all reach the kernel's file, never the decoy that
+// editing the path's text would reach.
+void TestSaveFile::linkedFileIsSavedWhereTheKernelFindsIt()
+{
+    TScratchPrefix machine;
+    const QString shared = machine.Path() + QStringLiteral("/shared/logger.ini");
+    const QString decoy = machine.Path() + QStringLiteral("/dosdevices/shared/logger.ini");
+    QVERIFY(QDir().mkpath(QFileInfo(shared).path()) && QDir().mkpath(QFileInfo(decoy).path()));
+    QVERIFY(WriteBytes(shared, Fixture("pq5.ini")));
+    QVERIFY(WriteBytes(decoy, "decoy"));
+    QVERIFY(QFile::link(QStringLiteral("../../shared/logger.ini"), machine.IniPath()));
+    TLineTable lines;
+    TLoggerSettings settings(lines, GetLoggerIniPath());
+    QCOMPARE(settings.LoggerModel, 6);
+    settings.SimplePurgeMode = true;
+
+    QVERIFY(settings.SaveSettings().Complete());
+
+    QVERIFY(ReadBytes(shared).contains("PurgeMode=Simple\n"));
+    QCOMPARE(ReadBytes(decoy), QByteArray("decoy"));
+    QVERIFY(QFileInfo(machine.IniPath()).isSymLink());
+    QCOMPARE(ReadBytes(machine.BackupPath(0)), Fixture("pq5.ini"));
+}
+
+// The recorder is in the middle of rewriting the file (truncated, half
+// written) when the commit comes: the commit waits, and the recorder's whole
+// file with the save's keys on it is what stays.
+void TestSaveFile::commitWaitsForTheRecordersRewrite()
+{
+    TScratchPrefix machine;
+    QVERIFY(machine.PutIni(Fixture("pq5.ini")));
+    TLineTable lines;
+    TLoggerSettings settings(lines, GetLoggerIniPath());
+    settings.SimplePurgeMode = true;
+    QByteArray rewritten = Fixture("pq5.ini");
+    rewritten.replace("AppVersion=7.2.1", "AppVersion=7.3.0");
+    QFile recorder(machine.IniPath());
+    QVERIFY(recorder.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QVERIFY(recorder.write(rewritten.left(rewritten.size() / 2)) > 0 && recorder.flush());
+    QList<int> pauses;
+    Platform::SetSleepHook([&](int milliseconds) {
+        pauses << milliseconds;
+        if (recorder.isOpen()) {
+            recorder.write(rewritten.mid(rewritten.size() / 2));
+            recorder.close();
+        }
+    });
+
+    const TSaveResult result = settings.SaveSettings();
+    Platform::SetSleepHook({});
+
+    QVERIFY(result.Complete());
+    QCOMPARE(pauses, QList<int>{250});
+    const QByteArray saved = machine.Ini();
+    QVERIFY(saved.contains("AppVersion=7.3.0\n"));
+    // The same save of the whole rewritten file, undisturbed.
+    QVERIFY(machine.PutIni(rewritten));
+    QVERIFY(settings.SaveSettings().Complete());
+    QCOMPARE(saved, machine.Ini());
+}
+
+void TestSaveFile::unusableFileIsReportedAtOnce_data()
+{
+    QTest::addColumn<QString>("replacement");
+    QTest::newRow("deleted") << "";
+    QTest::newRow("FIFO") << "fifo";
+    QTest::newRow("folder") << "folder";
+    QTest::newRow("dangling link") << "link";
+}
+
+// After the load the file is deleted or something else takes its place:
+// nothing is written or made, no backup is taken, no wait, and the failure
+// names logger.ini.
+void TestSaveFile::unusableFileIsReportedAtOnce()
+{
+    QFETCH(QString, replacement);
+    TScratchPrefix machine;
+    QVERIFY(machine.PutIni(Fixture("pq5.ini")));
+    TLineTable lines;
+    TLoggerSettings settings(lines, GetLoggerIniPath());
+    QVERIFY(QFile::remove(machine.IniPath()));
+    const QByteArray path = QFile::encodeName(machine.IniPath());
+    if (replacement == u"fifo")
+        QVERIFY(::mkfifo(path.constData(), 0644) == 0);
+    else if (replacement == u"folder")
+        QVERIFY(QDir().mkdir(machine.IniPath()));
+    else if (replacement == u"link")
+        QVERIFY(QFile::link(QStringLiteral("gone.ini"), machine.IniPath()));
+    const QStringList before =
+        QDir(machine.WindowsFolder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System);
+    TPauseRecorder pauses;
+
+    const TSaveResult result = settings.SaveSettings();
+
+    QCOMPARE(result.FailedUnits, QStringList{QStringLiteral("logger.ini")});
+    QVERIFY(pauses.Pauses().isEmpty());
+    QCOMPARE(
+        QDir(machine.WindowsFolder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System),
+        before);
+}
+
+// logger.ini in a folder only its owner may enter, reached through a link:
+// the backup beside the link is no more readable than the file behind it.
+// A temporary backup of a killed save is removed on the way.
+void TestSaveFile::backupDisclosesNothing()
+{
+    TScratchPrefix machine;
+    const QString folder = machine.Root() + QStringLiteral("/private");
+    QVERIFY(QDir().mkpath(folder));
+    const QString file = folder + QStringLiteral("/logger.ini");
+    QVERIFY(WriteBytes(file, Fixture("pq5.ini")));
+    QVERIFY(::chmod(QFile::encodeName(file).constData(), 0644) == 0);
+    QVERIFY(::chmod(QFile::encodeName(folder).constData(), 0700) == 0);
+    QVERIFY(QFile::link(file, machine.IniPath()));
+    const QString stale = machine.WindowsFolder() + QStringLiteral("/.logger.backup.999999999.tmp");
+    QVERIFY(WriteBytes(stale, "partial"));
+    TLineTable lines;
+    TLoggerSettings settings(lines, GetLoggerIniPath());
+
+    QVERIFY(settings.SaveSettings().Complete());
+
+    struct stat backup = {};
+    QVERIFY(::stat(QFile::encodeName(machine.BackupPath(0)).constData(), &backup) == 0);
+    QCOMPARE(backup.st_mode & 07777, mode_t(0600));
+    QCOMPARE(ReadBytes(machine.BackupPath(0)), Fixture("pq5.ini"));
+    QVERIFY(!QFileInfo::exists(stale));
+    QCOMPARE(HiddenEntries(machine.WindowsFolder()), QStringList());
+}
+
+// A logger.ini with a second hard link is written in place, after its
+// backup: both names keep showing the one, saved file.
+void TestSaveFile::hardLinkedFileStaysOneFile()
+{
+    TScratchPrefix machine;
+    const QString other = machine.Root() + QStringLiteral("/volume.ini");
+    QVERIFY(WriteBytes(other, Fixture("pq5.ini")));
+    QVERIFY(::link(QFile::encodeName(other).constData(),
+                   QFile::encodeName(machine.IniPath()).constData()) == 0);
+    TLineTable lines;
+    TLoggerSettings settings(lines, GetLoggerIniPath());
+    ApplyChange(settings, QStringLiteral("MinDiskFreeSpace=-5"));
+    ApplyChange(settings, QStringLiteral("SimplePurgeMode=false"));
+    ApplyChange(settings, QStringLiteral("2:LineName=Back office"));
+    ApplyChange(settings, QStringLiteral("4:EnableCallAnalysis=True"));
+    ApplyChange(settings, QStringLiteral("6:Mode=Disable"));
+
+    QVERIFY(settings.SaveSettings().Complete());
+
+    QCOMPARE(machine.Ini(), Fixture("pq5-saved.ini"));
+    QCOMPARE(ReadBytes(other), Fixture("pq5-saved.ini"));
+    struct stat first = {};
+    struct stat second = {};
+    QVERIFY(::stat(QFile::encodeName(other).constData(), &first) == 0);
+    QVERIFY(::stat(QFile::encodeName(machine.IniPath()).constData(), &second) == 0);
+    QCOMPARE(first.st_ino, second.st_ino);
+    QCOMPARE(ReadBytes(machine.BackupPath(0)), Fixture("pq5.ini"));
 }
 
 QTEST_GUILESS_MAIN(TestSaveFile)
