@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 // File operations on Windows or native paths (resolved by winpath).
 namespace Platform {
@@ -29,6 +30,11 @@ struct TResolvedFile
     int Error = 0;
 };
 TResolvedFile ResolveFile(const QString &path);
+
+// The whole content of the regular file at the path (its links followed);
+// nullopt when it cannot be read or is no regular file. Never blocks: a FIFO
+// or a device in the file's place is refused, not opened for a read.
+std::optional<QByteArray> ReadRegularFile(const QString &path);
 
 enum class TCopyResult { Copied, TargetTaken, Failed };
 

@@ -391,7 +391,7 @@ void CheckProfileText(QStringView section, QStringView key, QStringView value)
                            [](QChar c) { return c == u'\r' || c == u'\n' || c == u'\0'; });
     };
     if (breaksLine(section) || breaksLine(key) || breaksLine(value))
-        throw EAppError(QStringLiteral("A line break or NUL cannot be written to the profile "
+        throw ETextRefused(QStringLiteral("A line break or NUL cannot be written to the profile "
                                        "([%1] %2)")
                             .arg(section.left(64), key.left(64)));
 }
@@ -942,13 +942,10 @@ TProfileDocument TProfileDocument::FromBytes(const QByteArray &bytes)
 
 std::optional<TProfileDocument> TProfileDocument::Load(const QString &path)
 {
-    QFile file(ResolveWindowsPath(path));
-    if (QFileInfo(file).isDir() || !file.open(QIODevice::ReadOnly))
+    const std::optional<QByteArray> bytes = ReadRegularFile(path);
+    if (!bytes)
         return std::nullopt;
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return std::nullopt;
-    return FromBytes(bytes);
+    return FromBytes(*bytes);
 }
 
 std::optional<QString> TProfileDocument::Value(QStringView section, QStringView key) const

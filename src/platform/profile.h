@@ -1,5 +1,7 @@
 #pragma once
 
+#include "apperror.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringView>
@@ -21,9 +23,17 @@ QString EncodingName(TTextEncoding encoding);
 // unpaired surrogate, a UTF-16 file anything); -1 when it holds them all.
 qsizetype FirstUnencodable(TTextEncoding encoding, QStringView text);
 
-// Refuses, with an EAppError, a section name, key name or value that holds
-// a line break (CR or LF) or NUL: written out, it would end the line early
-// and the rest would be read as lines of their own.
+// Text that can never be written to a profile. Waiting cannot change that,
+// so a save gives up the group of writes it belongs to at once.
+class ETextRefused : public EAppError
+{
+public:
+    using EAppError::EAppError;
+};
+
+// Refuses, with an ETextRefused, a section name, key name or value that
+// holds a line break (CR or LF) or NUL: written out, it would end the line
+// early and the rest would be read as lines of their own.
 void CheckProfileText(QStringView section, QStringView key, QStringView value);
 
 // The integer rule of profile values: optional sign, decimal, or hexadecimal
@@ -53,7 +63,7 @@ public:
     // its section, or the section at the end of the file. The value is
     // written as it is, or inside double quotes when the read rules would
     // otherwise take blanks or quotes off it, so that a read gives it back
-    // exactly. Throws EAppError for text that CheckProfileText refuses.
+    // exactly. Throws ETextRefused for text that CheckProfileText refuses.
     void WriteString(const QString &section, const QString &key, const QString &value);
 
     // The whole file in its own encoding, byte-order mark and line endings.

@@ -5,6 +5,7 @@
 
 #include "platform/apperror.h"
 #include "platform/fileops.h"
+#include "platform/profile.h"
 #include "platform/systemcalls.h"
 
 #include <algorithm>
@@ -25,7 +26,8 @@ const QString IniUnitName = QStringLiteral("logger.ini");
 // its attempts the file is taken to be unwritable for this save: every later
 // unit gets a single attempt, so a refusing file costs one unit's wait, not
 // one per row. A file that cannot be used at all is not retried: its error
-// ends the save (see SaveSettings).
+// ends the save (see SaveSettings). A unit holding text that can never be
+// written is given up at once.
 class TRetryRun
 {
 public:
@@ -42,6 +44,8 @@ public:
                 return true;
             } catch (const Platform::EFileUnusable &) {
                 throw;
+            } catch (const Platform::ETextRefused &) {
+                return false; // no attempt can write it; the file is not to blame
             } catch (const EAppError &) {
                 if (traceRetry)
                     Platform::OutputDebugString(QStringLiteral("Retry"));
@@ -135,8 +139,14 @@ TSaveResult TLoggerSettings::WriteAndCommit(Platform::TProfileWriter &writer)
     for (int position = 1; !lines.Eof(); ++position) {
         const QString section = LineSectionName(position);
         const auto lineUnit = [&] {
-            write(section, QStringLiteral("ChannelName"), lines.AsString(TLineField::LineName));
-            write(section, QStringLiteral("Mode"), lines.AsString(TLineField::Mode));
+            const QString name = lines.AsString(TLineField::LineName);
+            const QString mode = lines.AsString(TLineField::Mode);
+            // The text fields are checked before the first write, so that a
+            // row the file cannot take is refused whole, never written half.
+            Platform::CheckProfileText(section, u"ChannelName", name);
+            Platform::CheckProfileText(section, u"Mode", mode);
+            write(section, QStringLiteral("ChannelName"), name);
+            write(section, QStringLiteral("Mode"), mode);
             write(section, QStringLiteral("MaxMegabytes"),
                   lines.AsString(TLineField::MaxMegabytes));
             write(section, QStringLiteral("VoxTimeout"), lines.AsString(TLineField::Timeout));

@@ -10,6 +10,8 @@
 
 #include <optional>
 
+#include <sys/stat.h>
+
 using Platform::TProfileDocument;
 using Platform::TTextEncoding;
 
@@ -75,6 +77,7 @@ private slots:
     void hostileInput_data();
     void hostileInput();
     void hugeFile();
+    void onlyRegularFilesLoad();
     void randomDocumentsKeepUnwrittenKeys();
 };
 
@@ -689,6 +692,31 @@ void TstProfileDocument::hugeFile()
     QCOMPARE(document->Value(last, u"channelname"), QStringLiteral("Line %1").arg(sections - 1));
     QCOMPARE(document->ReadInteger(u"Line0", u"MaxMegabytes", 0), 100);
     QCOMPARE(document->ToBytes().size(), size);
+}
+
+// Loading reads a regular file, through links, and refuses anything else
+// without blocking: a FIFO with no writer would hang a plain read forever.
+void TstProfileDocument::onlyRegularFilesLoad()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString file = dir.filePath(QStringLiteral("file.ini"));
+    QFile out(file);
+    QVERIFY(out.open(QIODevice::WriteOnly) && out.write("[System]\r\nDevice=PQ5\r\n") > 0);
+    out.close();
+    const QString link = dir.filePath(QStringLiteral("link.ini"));
+    QVERIFY(QFile::link(file, link));
+    const QString fifo = dir.filePath(QStringLiteral("fifo.ini"));
+    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString linkToFifo = dir.filePath(QStringLiteral("fifo-link.ini"));
+    QVERIFY(QFile::link(fifo, linkToFifo));
+
+    QCOMPARE(TProfileDocument::Load(file)->ReadString(u"System", u"Device", {}), u"PQ5");
+    QCOMPARE(TProfileDocument::Load(link)->ReadString(u"System", u"Device", {}), u"PQ5");
+    QVERIFY(!TProfileDocument::Load(fifo));
+    QVERIFY(!TProfileDocument::Load(linkToFifo));
+    QVERIFY(!TProfileDocument::Load(dir.path()));
+    QVERIFY(!TProfileDocument::Load(dir.filePath(QStringLiteral("missing.ini"))));
 }
 
 // Random files of header, key, comment and stray lines in every encoding and

@@ -113,6 +113,8 @@ private slots:
     void retriesUntilWritesLand();
     void givenUpUnitsAreReportedAndLaterUnitsTriedOnce_data();
     void givenUpUnitsAreReportedAndLaterUnitsTriedOnce();
+    void rowWithALineBreakIsRefusedWholeAndAtOnce_data();
+    void rowWithALineBreakIsRefusedWholeAndAtOnce();
     void failedCommitIsReported();
     void refusedCommitIsRetried();
     void commitAfterAGivenUpUnitIsTriedOnce();
@@ -291,6 +293,36 @@ void TestSaveRetry::givenUpUnitsAreReportedAndLaterUnitsTriedOnce()
         if (save.Count(line + QStringLiteral("/CallAnalysis=No")) == 1)
             landed << line;
     QCOMPARE(landed, landedLines);
+}
+
+void TestSaveRetry::rowWithALineBreakIsRefusedWholeAndAtOnce_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("CR, a section header after it") << QStringLiteral("A\r[Zz]\rB");
+    QTest::newRow("LF") << QStringLiteral("A\nB");
+    QTest::newRow("NUL") << QStringLiteral("A") + QChar(0) + QStringLiteral("B");
+}
+
+// Text that would break the file's lines (typed past the editors, or a NUL
+// loaded from a hostile file) fails its row at once: no pause, none of the
+// row's keys written, the other rows saved.
+void TestSaveRetry::rowWithALineBreakIsRefusedWholeAndAtOnce()
+{
+    QFETCH(QString, name);
+    TFakeSave save(3);
+    save.Lines.MoveTo(1); // the second row
+    save.Lines.Edit();
+    save.Lines.SetString(TLineField::LineName, name);
+    save.Lines.Post();
+    TPauseRecorder pauses;
+
+    const TSaveResult result = save.Settings.SaveSettings();
+
+    QCOMPARE(result.FailedUnits, QStringList{QStringLiteral("Line02")});
+    QVERIFY(pauses.Pauses().isEmpty());
+    QVERIFY(save.Script.Writes.filter(QStringLiteral("Line02/")).isEmpty());
+    QCOMPARE(save.Count(QStringLiteral("Line01/CallAnalysis=No")), 1);
+    QCOMPARE(save.Count(QStringLiteral("Line03/CallAnalysis=No")), 1);
 }
 
 void TestSaveRetry::failedCommitIsReported()
