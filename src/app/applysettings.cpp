@@ -272,7 +272,12 @@ TApplyResult TApplier::Run(const QByteArray &json)
     QJsonParseError parseError{};
     const QJsonDocument document = QJsonDocument::fromJson(text, &parseError);
     if (parseError.error != QJsonParseError::NoError) {
-        const auto [line, column] = Position(text, parseError.offset);
+        // The parser stops just past the character it could not take, except
+        // at the end of the text and for text after the document.
+        qsizetype at = parseError.offset;
+        if (at > 0 && at < text.size() && parseError.error != QJsonParseError::GarbageAtEnd)
+            --at;
+        const auto [line, column] = Position(text, at);
         m_result.Errors.append({QString(), line, column,
                                 text.trimmed().isEmpty()
                                     ? QStringLiteral("the file is empty, not JSON")
