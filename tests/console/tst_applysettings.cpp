@@ -106,7 +106,8 @@ void TestApplySettings::appliesEditsThroughTheRowRules_data()
         << capable << Rows(R"({"Line": "Line01", "LineName": null})")
         << QStringList{R"(Line01 LineName: "Front Desk" -> "")"};
     QTest::newRow("LineName of the full 35 characters")
-        << capable << Rows(R"({"Line": "Line06", "LineName": "12345678901234567890123456789012345"})")
+        << capable
+        << Rows(R"({"Line": "Line06", "LineName": "12345678901234567890123456789012345"})")
         << QStringList{R"(Line06 LineName: "" -> "12345678901234567890123456789012345")"};
     QTest::newRow("Type Radio") << capable << Rows(R"({"Line": "Line01", "Type": "Radio"})")
                                 << QStringList{"Line01 Timeout: 20 -> 10"};
@@ -165,7 +166,8 @@ void TestApplySettings::appliesEditsThroughTheRowRules_data()
         << Rows(R"({"Line": "LINE05", "Timeout": 30}, {"Line": "line01", "Timeout": 31})")
         << QStringList{"Line01 Timeout: 20 -> 31", "Line05 Timeout: 20 -> 30"};
     QTest::newRow("settings as loaded, no lines")
-        << capable << QByteArray(R"({"Device": "PQ5", "LoggerModel": 6, "MinDiskFreeSpace": 5000.0})")
+        << capable
+        << QByteArray(R"({"Device": "PQ5", "LoggerModel": 6, "MinDiskFreeSpace": 5000.0})")
         << QStringList{};
 }
 
@@ -201,10 +203,12 @@ void TestApplySettings::refusesConflictsAndFaults_data()
                R"(Lines[0].NotUsed|Line01 cannot hold true with the other fields given: after the edit Mode "VOX" the row rules make it false)"};
     QTest::newRow("NotUsed unticked with Mode Disable")
         << plain << Rows(R"({"Line": "Line02", "NotUsed": false, "Mode": "Disable"})")
-        << QStringList{R"(Lines[0].NotUsed|after the edit Mode "Disable" the row rules make it true)"};
+        << QStringList{
+               R"(Lines[0].NotUsed|after the edit Mode "Disable" the row rules make it true)"};
     QTest::newRow("a mode that the POTS rule takes back")
         << capable << Rows(R"({"Line": "Line02", "PotsLine": true, "Mode": "VOX"})")
-        << QStringList{R"(Lines[0].Mode|after the edit Mode "VOX" the row rules make it "Complex")"};
+        << QStringList{
+               R"(Lines[0].Mode|after the edit Mode "VOX" the row rules make it "Complex")"};
     QTest::newRow("a read-only field that the rules change")
         << capable << Rows(R"({"Line": "Line01", "PotsLine": true, "TriggerLevel": -30})")
         << QStringList{
@@ -216,9 +220,9 @@ void TestApplySettings::refusesConflictsAndFaults_data()
         << capable << Rows(R"({"Line": "Line01", "MaxMegabytes": 500})")
         << QStringList{"Lines[0].MaxMegabytes|MaxMegabytes is not set by --apply: Line01 holds 10, "
                        "not 500"};
-    QTest::newRow("ComplexCapable") << capable
-                                    << Rows(R"({"Line": "Line01", "ComplexCapable": true})")
-                                    << QStringList{"Lines[0].ComplexCapable|is not set by --apply"};
+    QTest::newRow("ComplexCapable")
+        << capable << Rows(R"({"Line": "Line01", "ComplexCapable": true})")
+        << QStringList{"Lines[0].ComplexCapable|is not set by --apply"};
     QTest::newRow("a setting") << capable << QByteArray(R"({"MinDiskFreeSpace": 100})")
                                << QStringList{"MinDiskFreeSpace|MinDiskFreeSpace is not set by "
                                               "--apply: logger.ini gives 5000, not 100"};
@@ -246,8 +250,8 @@ void TestApplySettings::refusesConflictsAndFaults_data()
     QTest::newRow("a row given twice")
         << capable << Rows(R"({"Line": "Line01"}, {"Line": "Line02"}, {"Line": "line01"})")
         << QStringList{"Lines[2].Line|the row Line01 is given twice, first in Lines[0]"};
-    QTest::newRow("not an object") << capable << QByteArray("[]")
-                                   << QStringList{"|the file must hold one JSON object"};
+    QTest::newRow("not an object")
+        << capable << QByteArray("[]") << QStringList{"|the file must hold one JSON object"};
     QTest::newRow("empty file") << capable << QByteArray(" \n")
                                 << QStringList{"|the file is empty"};
 
@@ -255,8 +259,9 @@ void TestApplySettings::refusesConflictsAndFaults_data()
     QTest::newRow("Line a number") << capable << Rows(R"({"Line": 1})")
                                    << QStringList{"Lines[0].Line|expected a string, the row's "
                                                   "label such as \"Line05\", not a number"};
-    QTest::newRow("Lines an object") << capable << QByteArray(R"({"Lines": {}})")
-                                     << QStringList{"Lines|expected an array of lines, not an object"};
+    QTest::newRow("Lines an object")
+        << capable << QByteArray(R"({"Lines": {}})")
+        << QStringList{"Lines|expected an array of lines, not an object"};
     QTest::newRow("a row a string") << capable << Rows(R"("Line01")")
                                     << QStringList{"Lines[0]|expected an object, not a string"};
     QTest::newRow("a setting of another type")
@@ -275,7 +280,8 @@ void TestApplySettings::refusesConflictsAndFaults_data()
     // The editors' limits.
     QTest::newRow("a mode this logger lacks")
         << capable << Rows(R"({"Line": "Line01", "Mode": "External"})")
-        << QStringList{R"(Lines[0].Mode|"External" is not a mode of this logger (PQ5): VOX, Disable, LoopStart, Complex)"};
+        << QStringList{
+               R"(Lines[0].Mode|"External" is not a mode of this logger (PQ5): VOX, Disable, LoopStart, Complex)"};
     QTest::newRow("a mode in another case")
         << capable << Rows(R"({"Line": "Line01", "Mode": "complex"})")
         << QStringList{R"(Lines[0].Mode|"complex" is not a mode of this logger)"};
@@ -283,7 +289,8 @@ void TestApplySettings::refusesConflictsAndFaults_data()
         << capable << Rows(R"({"Line": "Line01", "Type": "radio"})")
         << QStringList{R"(Lines[0].Type|"radio" is not a line type: Phone or Radio)"};
     QTest::newRow("Timeout out of range")
-        << capable << Rows(R"({"Line": "Line01", "Timeout": 100}, {"Line": "Line02", "Timeout": -1})")
+        << capable
+        << Rows(R"({"Line": "Line01", "Timeout": 100}, {"Line": "Line02", "Timeout": -1})")
         << QStringList{"Lines[0].Timeout|100 is not a time-out: a whole number from 0 to 99",
                        "Lines[1].Timeout|-1 is not a time-out"};
     QTest::newRow("Timeout emptied") << capable << Rows(R"({"Line": "Line01", "Timeout": null})")
@@ -304,11 +311,11 @@ void TestApplySettings::refusesConflictsAndFaults_data()
                        "Lines[0].EnableCallAnalysis|the column EnableCallAnalysis is not shown"};
     QTest::newRow("a T1 has two modes")
         << t1 << Rows(R"({"Line": "Line02", "Mode": "Complex"})")
-        << QStringList{R"(Lines[0].Mode|"Complex" is not a mode of this logger (RK-T1): VOX, Disable)"};
+        << QStringList{
+               R"(Lines[0].Mode|"Complex" is not a mode of this logger (RK-T1): VOX, Disable)"};
 
     QTest::newRow("every fault is reported")
-        << capable
-        << QByteArray(R"({"LoggerModel": 7, "Lines": [{"Line": "Line01", "Mode": "Fax"},
+        << capable << QByteArray(R"({"LoggerModel": 7, "Lines": [{"Line": "Line01", "Mode": "Fax"},
                         {"Line": "Line03", "NotUsed": true, "Mode": "VOX"},
                         {"Line": "Line12"}]})")
         << QStringList{"LoggerModel|not set by --apply", "Lines[0].Mode|is not a mode",
@@ -349,10 +356,11 @@ void TestApplySettings::invalidJsonNamesLineAndColumn_data()
         << QByteArray("{\n\"Lines\": [{\"Line\": \"Line01}]}\n") << 3 << 1 << "invalid JSON: ";
     // Columns count characters, not bytes.
     QTest::newRow("after a name in UTF-8")
-        << QByteArray("{\"Lines\": [{\"Line\": \"Line01\", \"LineName\": \"K\xC3\xBC\xC3\xBC\" x}]}")
+        << QByteArray(
+               "{\"Lines\": [{\"Line\": \"Line01\", \"LineName\": \"K\xC3\xBC\xC3\xBC\" x}]}")
         << 1 << 49 << "invalid JSON: ";
-    QTest::newRow("text after the document") << QByteArray("{}\n\n  x") << 3 << 3
-                                             << "invalid JSON: ";
+    QTest::newRow("text after the document")
+        << QByteArray("{}\n\n  x") << 3 << 3 << "invalid JSON: ";
 }
 
 void TestApplySettings::invalidJsonNamesLineAndColumn()
@@ -401,17 +409,20 @@ void TestApplySettings::savesOnlyWhenTheFileWouldChange()
     {
         TLineTable lines;
         TLoggerSettings settings(lines, ini.Path);
-        const TApplyRun dry = ApplyAndSave(settings, ini.Path, json, QStringLiteral("p.json"), true);
+        const TApplyRun dry =
+            ApplyAndSave(settings, ini.Path, json, QStringLiteral("p.json"), true);
         QCOMPARE(dry.Status, ApplyDone);
-        QCOMPARE(dry.Out, QStringLiteral("Line01 Mode: \"VOX\" -> \"Disable\"\n"
-                                         "Dry run: logger.ini not written (1 change on 1 line).\n"));
+        QCOMPARE(dry.Out,
+                 QStringLiteral("Line01 Mode: \"VOX\" -> \"Disable\"\n"
+                                "Dry run: logger.ini not written (1 change on 1 line).\n"));
         QCOMPARE(ReadBytes(ini.Path), ini.Original);
         QVERIFY(!QFile::exists(ini.Backup()));
     }
     {
         TLineTable lines;
         TLoggerSettings settings(lines, ini.Path);
-        const TApplyRun run = ApplyAndSave(settings, ini.Path, json, QStringLiteral("p.json"), false);
+        const TApplyRun run =
+            ApplyAndSave(settings, ini.Path, json, QStringLiteral("p.json"), false);
         QCOMPARE(run.Status, ApplyDone);
         QVERIFY(run.Err.isEmpty());
         QCOMPARE(run.Out, QStringLiteral("Line01 Mode: \"VOX\" -> \"Disable\"\n"
@@ -456,9 +467,9 @@ void TestApplySettings::incompleteSaveIsReported()
     TLineTable lines;
     TLoggerSettings settings(lines, ini.Path);
     settings.WriterFactory = [](const QString &) { return std::make_unique<TRefusingWriter>(); };
-    const TApplyRun run = ApplyAndSave(settings, ini.Path,
-                                       Rows(R"({"Line": "Line01", "Timeout": 30})"),
-                                       QStringLiteral("p.json"), false);
+    const TApplyRun run =
+        ApplyAndSave(settings, ini.Path, Rows(R"({"Line": "Line01", "Timeout": 30})"),
+                     QStringLiteral("p.json"), false);
     QCOMPARE(run.Status, ApplyIncomplete);
     QCOMPARE(run.Out, QStringLiteral("Line01 Timeout: 20 -> 30\n"));
     QVERIFY2(run.Err.startsWith(QStringLiteral("logger-wizard: The settings could not be "
