@@ -304,7 +304,8 @@ TApplyResult TApplier::Run(const QByteArray &json)
 void TApplier::CheckSettings(const QJsonObject &input)
 {
     const QJsonObject loaded =
-        QJsonDocument::fromJson(SettingsToJson(m_settings, m_iniPath)).object();
+        QJsonDocument::fromJson(SettingsToJson(m_settings, m_iniPath, TJsonLines::Without))
+            .object();
     for (auto it = input.begin(); it != input.end(); ++it) {
         const QString &key = it.key();
         if (key == LinesKey)
@@ -567,16 +568,17 @@ std::optional<QByteArray> ReadDescription(const QString &fileName, const QString
 
 QString ChangeCount(const QList<TApplyChange> &changes)
 {
-    QStringList lines;
-    for (const TApplyChange &change : changes) {
-        if (!lines.contains(change.Line))
-            lines << change.Line;
+    // The changes of a row stand together.
+    qsizetype lines = 0;
+    for (qsizetype i = 0; i < changes.size(); ++i) {
+        if (i == 0 || changes[i].Line != changes[i - 1].Line)
+            ++lines;
     }
     return QStringLiteral("%1 change%2 on %3 line%4")
         .arg(changes.size())
         .arg(changes.size() == 1 ? "" : "s")
-        .arg(lines.size())
-        .arg(lines.size() == 1 ? "" : "s");
+        .arg(lines)
+        .arg(lines == 1 ? "" : "s");
 }
 
 } // namespace
