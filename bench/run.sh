@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Runs every benchmark on a Release build and prints their figures:
-# reading (--show --json), saving (against cp and crudini) and the profile
+# reading (--show --json), applying (--apply), saving (against cp and crudini) and the profile
 # document's scaling. Needs python3; the save benchmark also needs crudini.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -9,6 +9,9 @@ if ! command -v crudini >/dev/null; then
 fi
 echo "== reading =="
 bench/bench-read.sh "$@"
+echo
+echo "== applying a JSON description =="
+bench/bench-apply.sh "$@"
 echo
 echo "== saving =="
 bench/bench-save.sh "$@"

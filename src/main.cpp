@@ -1,3 +1,4 @@
+#include "app/applysettings.h"
 #include "app/consoleui.h"
 #include "app/showsettings.h"
 #include "app/startup.h"
@@ -23,6 +24,9 @@ const char HelpText[] =
     "                 switches /auto and /ShowIntro as in the window\n"
     "  --show         print the settings as loaded at start and exit\n"
     "  --show --json  the same as one JSON object, with every channel\n"
+    "  --apply FILE   apply the lines of a JSON file in the shape --show --json\n"
+    "                 prints (- for standard input) and save when anything changed\n"
+    "  --dry-run      with --apply: print the changes, write nothing\n"
     "  --help         print this help and exit\n"
     "  --version      print the version and exit\n";
 
@@ -48,6 +52,14 @@ int main(int argc, char *argv[])
     if (args.contains(QStringLiteral("--version"))) {
         Print(VersionText);
         return 0;
+    }
+    if (const qsizetype apply = args.indexOf(QStringLiteral("--apply")); apply >= 0) {
+        if (apply + 1 >= args.size()) {
+            std::fputs("logger-wizard: --apply needs a file name, or - for standard input\n",
+                       stderr);
+            return 2;
+        }
+        return RunApplyCommand(args.at(apply + 1), args.contains(QStringLiteral("--dry-run")));
     }
     if (args.contains(QStringLiteral("--show")))
         return RunShowCommand(args.contains(QStringLiteral("--json")));

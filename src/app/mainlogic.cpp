@@ -97,6 +97,16 @@ bool AboveEightyPercent(qint64 total, qint64 figure)
 
 } // namespace
 
+QString IncompleteSaveReport(const TSaveResult &result)
+{
+    // A file that refuses every write fails every line: name the first few.
+    constexpr qsizetype NamedUnits = 8;
+    QString units = result.FailedUnits.mid(0, NamedUnits).join(QStringLiteral(", "));
+    if (result.FailedUnits.size() > NamedUnits)
+        units += QStringLiteral(" and %1 more").arg(result.FailedUnits.size() - NamedUnits);
+    return IncompleteSaveText + units + u'.';
+}
+
 TMainLogic::TMainLogic(TUserInterface &ui, TLineTable &lines)
     : IniFileName(GetLoggerIniPath()), m_ui(ui), m_lines(lines)
 {
@@ -139,12 +149,7 @@ bool TMainLogic::Save()
     }
     if (result.Complete())
         return true;
-    // A file that refuses every write fails every line: name the first few.
-    constexpr qsizetype NamedUnits = 8;
-    QString units = result.FailedUnits.mid(0, NamedUnits).join(QStringLiteral(", "));
-    if (result.FailedUnits.size() > NamedUnits)
-        units += QStringLiteral(" and %1 more").arg(result.FailedUnits.size() - NamedUnits);
-    m_ui.ShowNotice(IncompleteSaveText + units + u'.', TDialogType::Error);
+    m_ui.ShowNotice(IncompleteSaveReport(result), TDialogType::Error);
     return false;
 }
 

@@ -10,6 +10,10 @@
 class TUserInterface;
 class TLineTable;
 
+// What the operator is told after a save that could not write everything:
+// the parts of logger.ini that were not written, the first few by name.
+QString IncompleteSaveReport(const TSaveResult &result);
+
 // Everything the main window does, without widgets: start-up, the four
 // buttons and the wizard. The Qt window and the terminal front-end drive it
 // and it reaches the operator only through TUserInterface.

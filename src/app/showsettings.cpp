@@ -146,11 +146,12 @@ void Print(const QByteArray &bytes, std::FILE *stream)
 
 } // namespace
 
-QByteArray SettingsToJson(const TLoggerSettings &settings, const QString &iniPath)
+QByteArray SettingsToJson(const TLoggerSettings &settings, const QString &iniPath, TJsonLines lines)
 {
     QByteArray out;
     // Roughly what a row takes, so that the buffer grows once.
-    out.reserve(1024 + qsizetype(settings.Lines().RowCount()) * 240);
+    out.reserve(1024 +
+                (lines == TJsonLines::With ? qsizetype(settings.Lines().RowCount()) : 0) * 240);
     out += '{';
     TJsonWriter json(out);
     json.Key("Device");
@@ -193,8 +194,10 @@ QByteArray SettingsToJson(const TLoggerSettings &settings, const QString &iniPat
     json.Boolean(settings.SimplePurgeMode);
     json.Key("IniPath");
     json.String(iniPath);
-    json.Key("Lines");
-    WriteRows(out, settings.Lines());
+    if (lines == TJsonLines::With) {
+        json.Key("Lines");
+        WriteRows(out, settings.Lines());
+    }
     out += "\n}\n";
     return out;
 }

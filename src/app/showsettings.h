@@ -10,7 +10,10 @@ class TLoggerSettings;
 
 // Every field of the settings under its own name, IniPath (the file on this
 // machine) and Lines: the line table's rows in order, an empty field as null.
-QByteArray SettingsToJson(const TLoggerSettings &settings, const QString &iniPath);
+// Without lines, the object ends after IniPath.
+enum class TJsonLines { With, Without };
+QByteArray SettingsToJson(const TLoggerSettings &settings, const QString &iniPath,
+                          TJsonLines lines = TJsonLines::With);
 
 // A short summary for people.
 QString SettingsSummary(const TLoggerSettings &settings, const QString &iniPath);

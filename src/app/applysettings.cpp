@@ -1,0 +1,670 @@
+#include "app/applysettings.h"
+
+#include "app/mainlogic.h"
+#include "app/showsettings.h"
+#include "app/userinterface.h"
+#include "lines/linerules.h"
+#include "platform/apperror.h"
+#include "platform/asciicase.h"
+#include "platform/winpath.h"
+#include "settings/dmmain.h"
+#include "settings/loggersettings.h"
+#include "settings/settingutil.h"
+
+#include <QFile>
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonParseError>
+#include <QLocale>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <map>
+#include <optional>
+
+namespace {
+
+using Platform::UpperAscii;
+
+// The fields an operator edits, in the order they are applied. Type comes
+// first because choosing a type resets the mode and time-out; the two check
+// boxes before Mode, so that a mode given with them has the last word; then
+// the fields no rule looks at.
+constexpr std::array<TLineField, 7> EditOrder = {
+    TLineField::Type,     TLineField::NotUsed, TLineField::PotsLine,
+    TLineField::Mode,     TLineField::Timeout, TLineField::EnableCallAnalysis,
+    TLineField::LineName,
+};
+
+// What a save writes of a row to logger.ini. Type, PotsLine and NotUsed live
+// only in memory: they steer the rules, and a later load forgets them, so a
+// change to them alone changes nothing.
+constexpr std::array<TLineField, 6> FileFields = {
+    TLineField::Mode,         TLineField::Timeout,
+    TLineField::LineName,     TLineField::EnableCallAnalysis,
+    TLineField::MaxMegabytes, TLineField::TriggerLevel,
+};
+
+const QString LinesKey = QStringLiteral("Lines");
+const QString LineKey = QStringLiteral("Line");
+const QString StandardInput = QStringLiteral("standard input");
+
+bool IsEdited(TLineField field)
+{
+    return std::find(EditOrder.begin(), EditOrder.end(), field) != EditOrder.end();
+}
+
+bool IsInFile(TLineField field)
+{
+    return std::find(FileFields.begin(), FileFields.end(), field) != FileFields.end();
+}
+
+// A field as the editors show it, so that two values compare equal exactly
+// when the grid would show the same: an empty check box is unticked, empty
+// text is "", an empty number stays empty.
+using TShownRow = std::array<QVariant, LineFieldCount>;
+
+QVariant Shown(TFieldKind kind, const QVariant &value)
+{
+    switch (kind) {
+    case TFieldKind::Boolean:
+        return value.toBool();
+    case TFieldKind::Text:
+        return value.isNull() ? QString() : value.toString();
+    case TFieldKind::Integer:
+        return value.isNull() ? QVariant() : QVariant(value.toInt());
+    }
+    return {};
+}
+
+TShownRow ShownRow(const TLineTable &table, int row)
+{
+    TShownRow shown;
+    for (int f = 0; f < LineFieldCount; ++f) {
+        const auto field = static_cast<TLineField>(f);
+        shown[static_cast<std::size_t>(f)] =
+            Shown(TLineTable::FieldKind(field), table.Value(row, field));
+    }
+    return shown;
+}
+
+const QVariant &At(const TShownRow &row, TLineField field)
+{
+    return row[static_cast<std::size_t>(field)];
+}
+
+// A shown value written as JSON. Every control character is escaped, so the
+// text is safe on a terminal and still valid JSON.
+QString JsonText(const QVariant &value)
+{
+    if (value.isNull())
+        return QStringLiteral("null");
+    if (value.typeId() == QMetaType::Bool)
+        return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    if (value.typeId() == QMetaType::Int)
+        return QString::number(value.toInt());
+    // JSON numbers that are whole read as 64-bit integers, the others as doubles.
+    if (value.typeId() == QMetaType::LongLong)
+        return QString::number(value.toLongLong());
+    if (value.typeId() == QMetaType::Double)
+        return QString::number(value.toDouble(), 'g', QLocale::FloatingPointShortest);
+    QString text = QStringLiteral("\"");
+    for (const QChar c : value.toString()) {
+        const char16_t code = c.unicode();
+        if (c == u'"' || c == u'\\')
+            text += u'\\' + QString(c);
+        else if (code < 0x20 || (code >= 0x7F && code < 0xA0))
+            text += QStringLiteral("\\u%1").arg(uint(code), 4, 16, QLatin1Char('0'));
+        else
+            text += c;
+    }
+    return text + u'"';
+}
+
+QString JsonTypeName(const QJsonValue &value)
+{
+    switch (value.type()) {
+    case QJsonValue::Null:
+        return QStringLiteral("null");
+    case QJsonValue::Bool:
+        return QStringLiteral("true or false");
+    case QJsonValue::Double:
+        return QStringLiteral("a number");
+    case QJsonValue::String:
+        return QStringLiteral("a string");
+    case QJsonValue::Array:
+        return QStringLiteral("an array");
+    case QJsonValue::Object:
+        return QStringLiteral("an object");
+    case QJsonValue::Undefined:
+        break;
+    }
+    return QStringLiteral("nothing");
+}
+
+QString ExpectedType(TFieldKind kind)
+{
+    switch (kind) {
+    case TFieldKind::Boolean:
+        return QStringLiteral("true, false or null");
+    case TFieldKind::Text:
+        return QStringLiteral("a string or null");
+    case TFieldKind::Integer:
+        return QStringLiteral("a whole number or null");
+    }
+    return {};
+}
+
+// A JSON value as the shown value of a field of that kind; nullopt when it
+// has the wrong type. null stands for the empty field, as --show prints it.
+std::optional<QVariant> FromJson(TFieldKind kind, const QJsonValue &value)
+{
+    if (value.isNull())
+        return Shown(kind, QVariant());
+    switch (kind) {
+    case TFieldKind::Boolean:
+        if (value.isBool())
+            return QVariant(value.toBool());
+        break;
+    case TFieldKind::Text:
+        if (value.isString())
+            return QVariant(value.toString());
+        break;
+    case TFieldKind::Integer: {
+        if (!value.isDouble())
+            break;
+        const double number = value.toDouble();
+        if (std::trunc(number) == number && number >= std::numeric_limits<qint32>::min() &&
+            number <= std::numeric_limits<qint32>::max())
+            return QVariant(static_cast<int>(number));
+        break;
+    }
+    }
+    return std::nullopt;
+}
+
+std::optional<TLineField> FieldNamed(const QString &name)
+{
+    for (int f = 0; f < LineFieldCount; ++f) {
+        const auto field = static_cast<TLineField>(f);
+        if (TLineTable::FieldName(field) == name)
+            return field;
+    }
+    return std::nullopt;
+}
+
+// The name meant when a key differs from a known one in letter case only.
+QString UnknownFieldReason(const QString &key, const QStringList &known)
+{
+    for (const QString &name : known) {
+        if (UpperAscii(name) == UpperAscii(key))
+            return QStringLiteral("unknown field (names are case-sensitive: %1)").arg(name);
+    }
+    return QStringLiteral("unknown field; known fields: %1").arg(known.join(QStringLiteral(", ")));
+}
+
+QStringList LineFieldNames()
+{
+    QStringList names;
+    for (int f = 0; f < LineFieldCount; ++f)
+        names << TLineTable::FieldName(static_cast<TLineField>(f));
+    return names;
+}
+
+// Line and column (from 1, in characters) of a byte offset into UTF-8 text.
+std::pair<int, int> Position(const QByteArray &text, qsizetype offset)
+{
+    offset = std::clamp<qsizetype>(offset, 0, text.size());
+    const QByteArrayView before(text.constData(), offset);
+    const qsizetype lineStart = before.lastIndexOf('\n') + 1;
+    const auto line = static_cast<int>(before.count('\n')) + 1;
+    const auto column =
+        static_cast<int>(QString::fromUtf8(before.sliced(lineStart)).toUcs4().size()) + 1;
+    return {line, column};
+}
+
+// Applies a description to loaded settings, collecting every fault.
+class TApplier
+{
+public:
+    TApplier(TLoggerSettings &settings, const QString &iniPath)
+        : m_settings(settings), m_table(settings.Lines()), m_rules(m_table), m_iniPath(iniPath)
+    {
+        m_rules.Arm(settings);
+    }
+
+    TApplyResult Run(const QByteArray &json);
+
+private:
+    void Error(const QString &path, const QString &reason)
+    {
+        m_result.Errors.append({path, 0, 0, reason});
+    }
+    void CheckSettings(const QJsonObject &input);
+    void ApplyLines(const QJsonValue &lines);
+    void ApplyRow(const QString &path, const QJsonObject &entry);
+    std::optional<int> RowOf(const QString &path, const QJsonObject &entry);
+    // Why an edit is refused, as the grid's editor refuses it; empty if not.
+    QString EditRefusal(TLineField field, const QVariant &value) const;
+    void ListChanges();
+
+    TLoggerSettings &m_settings;
+    TLineTable &m_table;
+    TLineRules m_rules;
+    QString m_iniPath;
+    QHash<QString, int> m_rowOfLabel;      // labels in upper case
+    QHash<int, QString> m_entryOfRow;      // the path that gave a row
+    std::map<int, TShownRow> m_loadedRows; // the rows given, as loaded
+    TApplyResult m_result;
+};
+
+TApplyResult TApplier::Run(const QByteArray &json)
+{
+    QByteArray text = json;
+    // Editors on Windows like to begin UTF-8 with a byte-order mark.
+    if (text.startsWith("\xEF\xBB\xBF"))
+        text.remove(0, 3);
+    QJsonParseError parseError{};
+    const QJsonDocument document = QJsonDocument::fromJson(text, &parseError);
+    if (parseError.error != QJsonParseError::NoError) {
+        // The parser stops just past the character it could not take, except
+        // at the end of the text and for text after the document.
+        qsizetype at = parseError.offset;
+        if (at > 0 && at < text.size() && parseError.error != QJsonParseError::GarbageAtEnd)
+            --at;
+        const auto [line, column] = Position(text, at);
+        m_result.Errors.append({QString(), line, column,
+                                text.trimmed().isEmpty()
+                                    ? QStringLiteral("the file is empty, not JSON")
+                                    : QStringLiteral("invalid JSON: ") + parseError.errorString()});
+        return m_result;
+    }
+    if (!document.isObject()) {
+        Error(QString(), QStringLiteral("the file must hold one JSON object, as --show --json "
+                                        "prints it, not %1")
+                             .arg(document.isArray() ? QStringLiteral("an array")
+                                                     : QStringLiteral("a single value")));
+        return m_result;
+    }
+    const QJsonObject input = document.object();
+    CheckSettings(input);
+    ApplyLines(input.value(LinesKey));
+    m_table.First();
+    if (m_result.Errors.isEmpty())
+        ListChanges();
+    return m_result;
+}
+
+// The settings outside Lines are the loaded logger's: accepted as they are.
+void TApplier::CheckSettings(const QJsonObject &input)
+{
+    const QJsonObject loaded =
+        QJsonDocument::fromJson(SettingsToJson(m_settings, m_iniPath, TJsonLines::Without))
+            .object();
+    for (auto it = input.begin(); it != input.end(); ++it) {
+        const QString &key = it.key();
+        if (key == LinesKey)
+            continue;
+        if (!loaded.contains(key)) {
+            Error(key, UnknownFieldReason(key, loaded.keys()));
+            continue;
+        }
+        const QJsonValue expected = loaded.value(key);
+        if (it.value().type() != expected.type())
+            Error(key, QStringLiteral("expected %1, not %2")
+                           .arg(JsonTypeName(expected), JsonTypeName(it.value())));
+        else if (it.value() != expected)
+            Error(key,
+                  QStringLiteral("%1 is not set by --apply: logger.ini gives %2, not %3")
+                      .arg(key, JsonText(expected.toVariant()), JsonText(it.value().toVariant())));
+    }
+}
+
+void TApplier::ApplyLines(const QJsonValue &lines)
+{
+    if (lines.isUndefined())
+        return;
+    if (!lines.isArray()) {
+        Error(LinesKey,
+              QStringLiteral("expected an array of lines, not %1").arg(JsonTypeName(lines)));
+        return;
+    }
+    for (int row = 0; row < m_table.RowCount(); ++row)
+        m_rowOfLabel.insert(UpperAscii(m_table.Value(row, TLineField::Line).toString()), row);
+    const QJsonArray entries = lines.toArray();
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        const QString path = QStringLiteral("Lines[%1]").arg(i);
+        const QJsonValue entry = entries.at(i);
+        if (!entry.isObject()) {
+            Error(path, QStringLiteral("expected an object, not %1").arg(JsonTypeName(entry)));
+            continue;
+        }
+        ApplyRow(path, entry.toObject());
+    }
+}
+
+std::optional<int> TApplier::RowOf(const QString &path, const QJsonObject &entry)
+{
+    const QJsonValue label = entry.value(LineKey);
+    if (label.isUndefined()) {
+        Error(path, QStringLiteral("Line is missing: each entry names its row by its label, "
+                                   "such as \"Line05\""));
+        return std::nullopt;
+    }
+    const QString labelPath = path + u'.' + LineKey;
+    if (!label.isString()) {
+        Error(labelPath, QStringLiteral("expected a string, the row's label such as \"Line05\", "
+                                        "not %1")
+                             .arg(JsonTypeName(label)));
+        return std::nullopt;
+    }
+    const int row = m_rowOfLabel.value(UpperAscii(label.toString()), -1);
+    if (row < 0) {
+        const int count = m_table.RowCount();
+        Error(labelPath, count == 0
+                             ? QStringLiteral("there is no row %1: this logger has no lines")
+                                   .arg(JsonText(label.toString()))
+                             : QStringLiteral("there is no row %1: the rows are %2 to %3")
+                                   .arg(JsonText(label.toString()),
+                                        m_table.Value(0, TLineField::Line).toString(),
+                                        m_table.Value(count - 1, TLineField::Line).toString()));
+        return std::nullopt;
+    }
+    if (m_entryOfRow.contains(row)) {
+        Error(labelPath,
+              QStringLiteral("the row %1 is given twice, first in %2")
+                  .arg(m_table.Value(row, TLineField::Line).toString(), m_entryOfRow.value(row)));
+        return std::nullopt;
+    }
+    m_entryOfRow.insert(row, path);
+    return row;
+}
+
+void TApplier::ApplyRow(const QString &path, const QJsonObject &entry)
+{
+    const std::optional<int> found = RowOf(path, entry);
+    if (!found)
+        return;
+    const int row = *found;
+    const QString label = m_table.Value(row, TLineField::Line).toString();
+    const qsizetype errorsBefore = m_result.Errors.size();
+    const auto fieldPath = [&path](TLineField field) {
+        return path + u'.' + TLineTable::FieldName(field);
+    };
+
+    std::array<std::optional<QVariant>, LineFieldCount> given;
+    for (auto it = entry.begin(); it != entry.end(); ++it) {
+        if (it.key() == LineKey)
+            continue;
+        const std::optional<TLineField> field = FieldNamed(it.key());
+        if (!field) {
+            Error(path + u'.' + it.key(), UnknownFieldReason(it.key(), LineFieldNames()));
+            continue;
+        }
+        const TFieldKind kind = TLineTable::FieldKind(*field);
+        const std::optional<QVariant> value = FromJson(kind, it.value());
+        if (!value) {
+            Error(fieldPath(*field), QStringLiteral("expected %1, not %2")
+                                         .arg(ExpectedType(kind), JsonTypeName(it.value())));
+            continue;
+        }
+        given[static_cast<std::size_t>(*field)] = *value;
+    }
+    const auto givenFor = [&given](TLineField field) -> const std::optional<QVariant> & {
+        return given[static_cast<std::size_t>(field)];
+    };
+
+    const TShownRow loaded = ShownRow(m_table, row);
+    m_loadedRows.emplace(row, loaded);
+    // The edit after which the rules last changed each field, for the reason
+    // of a field that does not end as asked.
+    std::array<QString, LineFieldCount> cause;
+    m_table.MoveTo(row);
+    for (const TLineField field : EditOrder) {
+        const std::optional<QVariant> &value = givenFor(field);
+        // A value the row already holds is no edit: it sets off nothing.
+        if (!value || At(ShownRow(m_table, row), field) == *value)
+            continue;
+        const QString refusal = EditRefusal(field, *value);
+        if (!refusal.isEmpty()) {
+            Error(fieldPath(field), refusal);
+            continue;
+        }
+        const TShownRow before = ShownRow(m_table, row);
+        m_rules.ApplyEdit(field, *value);
+        const TShownRow after = ShownRow(m_table, row);
+        const QString edit = TLineTable::FieldName(field) + u' ' + JsonText(*value);
+        for (int f = 0; f < LineFieldCount; ++f) {
+            const auto i = static_cast<std::size_t>(f);
+            if (after[i] != before[i] || f == static_cast<int>(field))
+                cause[i] = edit;
+        }
+    }
+
+    const TShownRow after = ShownRow(m_table, row);
+    // Conflicts only mean something when every edit of the row was made.
+    const bool edited = m_result.Errors.size() == errorsBefore;
+    for (int f = 0; f < LineFieldCount; ++f) {
+        const auto field = static_cast<TLineField>(f);
+        const auto i = static_cast<std::size_t>(f);
+        const std::optional<QVariant> &value = given[i];
+        if (!value || field == TLineField::Line || after[i] == *value)
+            continue;
+        const QString name = TLineTable::FieldName(field);
+        if (IsEdited(field)) {
+            if (edited)
+                Error(fieldPath(field),
+                      QStringLiteral("%1 cannot hold %2 with the other fields given: after the "
+                                     "edit %3 the row rules make it %4")
+                          .arg(label, JsonText(*value), cause[i], JsonText(after[i])));
+        } else if (loaded[i] != after[i]) {
+            Error(fieldPath(field),
+                  QStringLiteral("%1 is not set by --apply, and the row rules change it from %2 "
+                                 "to %3 after the edit %4: give %3 or leave it out")
+                      .arg(name, JsonText(loaded[i]), JsonText(after[i]), cause[i]));
+        } else {
+            Error(fieldPath(field), QStringLiteral("%1 is not set by --apply: %2 holds %3, not %4")
+                                        .arg(name, label, JsonText(after[i]), JsonText(*value)));
+        }
+    }
+}
+
+QString TApplier::EditRefusal(TLineField field, const QVariant &value) const
+{
+    const QString name = TLineTable::FieldName(field);
+    const qint32 model = m_settings.LoggerModel;
+    if (!TLineRules::ColumnVisible(field, model, m_settings.IsdnPri))
+        return QStringLiteral("the column %1 is not shown for this logger (%2), so it cannot be "
+                              "changed")
+            .arg(name, m_settings.ModelName);
+    const TFieldKind kind = TLineTable::FieldKind(field);
+    if (kind == TFieldKind::Boolean)
+        return {};
+    if (kind == TFieldKind::Text) {
+        const QString refusal = m_table.TextRefusal(value.toString());
+        if (!refusal.isEmpty())
+            return refusal;
+    }
+    // The editor's own reading of the value must give the value itself:
+    // nothing completed, clamped or cut.
+    const std::optional<QVariant> accepted =
+        value.isNull()
+            ? std::nullopt
+            : TLineRules::EditorValue(field,
+                                      kind == TFieldKind::Integer ? QString::number(value.toInt())
+                                                                  : value.toString(),
+                                      model);
+    if (accepted && Shown(kind, *accepted) == value)
+        return {};
+    switch (field) {
+    case TLineField::Type:
+        return QStringLiteral("%1 is not a line type: Phone or Radio").arg(JsonText(value));
+    case TLineField::Mode:
+        return QStringLiteral("%1 is not a mode of this logger (%2): %3")
+            .arg(JsonText(value), m_settings.ModelName,
+                 TLineRules::ModeChoices(model).join(QStringLiteral(", ")));
+    case TLineField::Timeout:
+        return QStringLiteral("%1 is not a time-out: a whole number from 0 to 99")
+            .arg(JsonText(value));
+    default:
+        return QStringLiteral("longer than the %1 characters %2 holds")
+            .arg(TLineTable::FieldWidth(field))
+            .arg(name);
+    }
+}
+
+void TApplier::ListChanges()
+{
+    for (const auto &[row, loaded] : m_loadedRows) {
+        const TShownRow after = ShownRow(m_table, row);
+        for (int f = 0; f < LineFieldCount; ++f) {
+            const auto field = static_cast<TLineField>(f);
+            const auto i = static_cast<std::size_t>(f);
+            if (!IsInFile(field) || after[i] == loaded[i])
+                continue;
+            m_result.Changes.append({m_table.Value(row, TLineField::Line).toString(),
+                                     TLineTable::FieldName(field), JsonText(loaded[i]),
+                                     JsonText(after[i])});
+        }
+    }
+}
+
+void Print(const QString &text, std::FILE *stream)
+{
+    const QByteArray bytes = PrintableText(text).toUtf8();
+    std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stream);
+    std::fflush(stream);
+}
+
+void PrintError(const QString &text)
+{
+    Print(QStringLiteral("logger-wizard: ") + text + u'\n', stderr);
+}
+
+std::optional<QByteArray> ReadDescription(const QString &fileName, const QString &shownName)
+{
+    QFile file;
+    bool opened = false;
+    if (fileName == u"-") {
+        opened = file.open(stdin, QIODevice::ReadOnly);
+    } else {
+        file.setFileName(fileName);
+        opened = file.open(QIODevice::ReadOnly);
+    }
+    QByteArray bytes;
+    if (opened)
+        bytes = file.readAll();
+    if (!opened || file.error() != QFileDevice::NoError) {
+        PrintError(QStringLiteral("%1: cannot be read: %2").arg(shownName, file.errorString()));
+        return std::nullopt;
+    }
+    return bytes;
+}
+
+QString ChangeCount(const QList<TApplyChange> &changes)
+{
+    // The changes of a row stand together.
+    qsizetype lines = 0;
+    for (qsizetype i = 0; i < changes.size(); ++i) {
+        if (i == 0 || changes[i].Line != changes[i - 1].Line)
+            ++lines;
+    }
+    return QStringLiteral("%1 change%2 on %3 line%4")
+        .arg(changes.size())
+        .arg(changes.size() == 1 ? "" : "s")
+        .arg(lines)
+        .arg(lines == 1 ? "" : "s");
+}
+
+} // namespace
+
+QString TApplyError::Describe(const QString &fileName) const
+{
+    if (Line > 0)
+        return QStringLiteral("%1:%2:%3: %4").arg(fileName).arg(Line).arg(Column).arg(Reason);
+    if (Path.isEmpty())
+        return fileName + QStringLiteral(": ") + Reason;
+    return QStringLiteral("%1: %2: %3").arg(fileName, Path, Reason);
+}
+
+QString TApplyChange::Describe() const
+{
+    return QStringLiteral("%1 %2: %3 -> %4").arg(Line, Field, Old, New);
+}
+
+TApplyResult ApplyLinesJson(TLoggerSettings &settings, const QString &iniPath,
+                            const QByteArray &json)
+{
+    return TApplier(settings, iniPath).Run(json);
+}
+
+TApplyRun ApplyAndSave(TLoggerSettings &settings, const QString &iniPath, const QByteArray &json,
+                       const QString &sourceName, bool dryRun)
+{
+    TApplyRun run;
+    const auto error = [&run](const QString &text) {
+        run.Err += QStringLiteral("logger-wizard: ") + text + u'\n';
+    };
+    const TApplyResult result = ApplyLinesJson(settings, iniPath, json);
+    if (!result.Errors.isEmpty()) {
+        for (const TApplyError &fault : result.Errors)
+            error(fault.Describe(sourceName));
+        error(QStringLiteral("nothing was written"));
+        run.Status = ApplyRefused;
+        return run;
+    }
+    if (result.Changes.isEmpty()) {
+        run.Out = QStringLiteral("logger.ini unchanged.\n");
+        return run;
+    }
+    for (const TApplyChange &change : result.Changes)
+        run.Out += change.Describe() + u'\n';
+    if (dryRun) {
+        run.Out += QStringLiteral("Dry run: logger.ini not written (%1).\n")
+                       .arg(ChangeCount(result.Changes));
+        return run;
+    }
+    TSaveResult saved;
+    try {
+        saved = settings.SaveSettings();
+    } catch (const EAppError &fault) {
+        saved.FailedUnits << QStringLiteral("logger.ini");
+        error(fault.Message());
+    }
+    if (!saved.Complete()) {
+        error(IncompleteSaveReport(saved).replace(u'\n', u' '));
+        run.Status = ApplyIncomplete;
+        return run;
+    }
+    run.Out += QStringLiteral("logger.ini saved (%1).\n").arg(ChangeCount(result.Changes));
+    return run;
+}
+
+int RunApplyCommand(const QString &fileName, bool dryRun)
+{
+    const QString sourceName = fileName == u"-" ? StandardInput : fileName;
+    const std::optional<QByteArray> json = ReadDescription(fileName, sourceName);
+    if (!json)
+        return ApplyRefused;
+    try {
+        TLineTable lines;
+        TLoggerSettings settings(lines, GetLoggerIniPath());
+        const QString iniPath = Platform::ResolveWindowsPath(settings.IniFileName);
+        if (settings.LoggerModel == NoLoggerModel) {
+            PrintError(QStringLiteral("no logger is installed: %1 does not exist").arg(iniPath));
+            return ApplyRefused;
+        }
+        const TApplyRun run = ApplyAndSave(settings, iniPath, *json, sourceName, dryRun);
+        Print(run.Out, stdout);
+        Print(run.Err, stderr);
+        return run.Status;
+    } catch (const EAppError &error) {
+        PrintError(error.Message());
+        return ApplyRefused;
+    }
+}

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+class TLoggerSettings;
+
+// The --apply command: a description of the lines in the shape that
+// --show --json prints, applied to logger.ini as the operator's edits
+// through the row rules of the line settings window.
+
+// One fault of the description: where it is (a JSON path such as
+// "Lines[3].Mode", or a line and column when the text is not JSON; neither
+// for the file as a whole) and why.
+struct TApplyError
+{
+    QString Path;
+    int Line = 0; // from 1; 0 when the fault has no place in the text
+    int Column = 0;
+    QString Reason;
+
+    // "plan.json: Lines[3].Mode: reason", or "plan.json:3:14: reason".
+    QString Describe(const QString &fileName) const;
+};
+
+// A field of a row that logger.ini gets otherwise; values as JSON text.
+struct TApplyChange
+{
+    QString Line; // the row's label, "Line05"
+    QString Field;
+    QString Old;
+    QString New;
+
+    // "Line05 Mode: \"VOX\" -> \"Complex\"".
+    QString Describe() const;
+};
+
+struct TApplyResult
+{
+    QList<TApplyError> Errors;
+    QList<TApplyChange> Changes; // in row order; only when there is no error
+};
+
+// Applies the description to the rows of loaded settings, in memory only.
+// iniPath is the file on this machine, as --show --json prints it. With
+// errors the rows may hold part of the edits: they must not be saved.
+TApplyResult ApplyLinesJson(TLoggerSettings &settings, const QString &iniPath,
+                            const QByteArray &json);
+
+// Exit statuses of the command.
+inline constexpr int ApplyDone = 0;       // applied, or nothing to change
+inline constexpr int ApplyIncomplete = 1; // the save could not write everything
+inline constexpr int ApplyRefused = 2;    // faults in the description or its file; nothing written
+
+// What the command printed and how it ended.
+struct TApplyRun
+{
+    int Status = ApplyDone;
+    QString Out; // the changes and the outcome, for standard output
+    QString Err; // errors, for standard error
+};
+
+// The command on loaded settings: applies the description and saves through
+// SaveSettings when anything logger.ini holds changed (not with dryRun).
+// sourceName names the description in error messages.
+TApplyRun ApplyAndSave(TLoggerSettings &settings, const QString &iniPath, const QByteArray &json,
+                       const QString &sourceName, bool dryRun);
+
+// Reads the description from a file ("-": standard input), loads logger.ini,
+// applies it and saves when anything changed (not with dryRun). The changes
+// go to standard output, errors to standard error. Returns the exit status.
+int RunApplyCommand(const QString &fileName, bool dryRun);
