@@ -258,6 +258,7 @@ int RunShowCommand(bool json)
               stdout);
     } catch (const EAppError &error) {
         Print(QStringLiteral("logger-wizard: %1\n").arg(error.Message()).toUtf8(), stderr);
+        return 1;
     }
     return 0;
 }

@@ -19,5 +19,5 @@ QByteArray SettingsToJson(const TLoggerSettings &settings, const QString &iniPat
 QString SettingsSummary(const TLoggerSettings &settings, const QString &iniPath);
 
 // Loads logger.ini from its fixed path and prints it to standard output.
-// Returns the exit status.
+// Returns the exit status: 0, or 1 when an error was printed instead.
 int RunShowCommand(bool json);

@@ -55,7 +55,8 @@ public:
     void BackupIniFile(const QString &iniFileName);
     void BudgetMaxMegabytes();
 
-    TLineTable &Lines() const { return *m_lines; }
+    TLineTable &Lines() { return *m_lines; }
+    const TLineTable &Lines() const { return *m_lines; }
 
     // The model's fields, read/write, in their declared order.
     QString Device;
