@@ -9,6 +9,8 @@
 
 #include <QScopedValueRollback>
 
+#include <algorithm>
+
 bool TMainLogic::PathWarningShown = false;
 
 namespace {
@@ -40,6 +42,7 @@ const QString SaveNewText = QStringLiteral("Save new settings?");
 const QString SaveChangesText = QStringLiteral("Save Changes?");
 const QString IncompleteSaveText =
     QStringLiteral("The settings could not be completely saved to logger.ini.\nNot written: ");
+const QString ReasonText = QStringLiteral("\nReason: ");
 
 const QString FolderMissingHead = QStringLiteral(
     "The recording path does not exist!\nPlease verify that the logger can record to the path:\n");
@@ -82,6 +85,23 @@ void ForEveryRow(TLineTable &lines, const std::function<void(int row)> &change)
         lines.Next();
     }
     lines.First();
+}
+
+// The last part of a Windows or native path: "logger.003".
+QString FileNameOf(const QString &path)
+{
+    const qsizetype folderEnd = std::max({path.lastIndexOf(u'\\'), path.lastIndexOf(u'/'),
+                                          path.lastIndexOf(u':')});
+    return path.mid(folderEnd + 1);
+}
+
+// Whole megabytes with thousands separators, as the terminal reports sizes.
+QString Megabytes(qint64 value)
+{
+    QString digits = QString::number(value < 0 ? -value : value);
+    for (qsizetype at = digits.size() - 3; at > 0; at -= 3)
+        digits.insert(at, u',');
+    return (value < 0 ? QStringLiteral("-") : QString()) + digits + QStringLiteral(" MB");
 }
 
 bool ModeDiffersFrom(const TLineTable &lines, const QString &mode)
@@ -137,15 +157,54 @@ bool TMainLogic::Save()
         const QScopedValueRollback<bool> saving(m_saving, true);
         result = Settings->SaveSettings();
     }
-    if (result.Complete())
+    if (result.Complete()) {
+        m_saved = true;
+        const QString backup =
+            result.BackupFile.isEmpty()
+                ? QStringLiteral("no backup made")
+                : QStringLiteral("backup ") + FileNameOf(result.BackupFile);
+        m_ui.ShowStatus(QStringLiteral("Saved %1 (%2).").arg(FileNameOf(IniFileName), backup));
         return true;
+    }
     // A file that refuses every write fails every line: name the first few.
     constexpr qsizetype NamedUnits = 8;
     QString units = result.FailedUnits.mid(0, NamedUnits).join(QStringLiteral(", "));
     if (result.FailedUnits.size() > NamedUnits)
         units += QStringLiteral(" and %1 more").arg(result.FailedUnits.size() - NamedUnits);
-    m_ui.ShowNotice(IncompleteSaveText + units + u'.', TDialogType::Error);
+    QString text = IncompleteSaveText + units + u'.';
+    if (!result.Reason.isEmpty())
+        text += ReasonText + result.Reason;
+    m_ui.ShowNotice(text, TDialogType::Error);
     return false;
+}
+
+TButton TMainLogic::Ask(TQuestionKey key, const QString &text, TDialogType type,
+                        TButton defaultButton)
+{
+    return m_ui.AskQuestion(key, text, type, QuestionInfo(key).Buttons, defaultButton);
+}
+
+void TMainLogic::MarkModified()
+{
+    Modified = true;
+    m_saved = false;
+}
+
+void TMainLogic::BudgetQuotas()
+{
+    TLoggerSettings &s = *Settings;
+    QList<QVariant> before;
+    for (int row = 0; row < m_lines.RowCount(); ++row)
+        before << m_lines.Value(row, TLineField::MaxMegabytes);
+    s.BudgetMaxMegabytes();
+    qsizetype changed = 0;
+    for (int row = 0; row < m_lines.RowCount(); ++row)
+        changed += m_lines.Value(row, TLineField::MaxMegabytes) != before.value(row) ? 1 : 0;
+    m_ui.ShowStatus(QStringLiteral("Space budget: the quota of %1 %2 changed; the quotas now total "
+                                   "%3.")
+                        .arg(changed)
+                        .arg(changed == 1 ? QStringLiteral("line") : QStringLiteral("lines"),
+                             Megabytes(s.TotalMaxMegabytes)));
 }
 
 void TMainLogic::WMStartup()
@@ -180,9 +239,10 @@ void TMainLogic::CheckRecordingFolder()
     if (Platform::FolderExists(Settings->LocalPath) || PathWarningShown)
         return;
     PathWarningShown = true;
+    const TQuestionKey key = TQuestionKey::MissingFolder;
     const TButton answer = m_ui.AskAboutFolder(
-        FolderMissingHead + Settings->LocalPath + FolderMissingTail, TDialogType::Error,
-        TButton::Yes | TButton::No, TButton::Yes, Settings->LocalPath);
+        key, FolderMissingHead + Settings->LocalPath + FolderMissingTail, TDialogType::Error,
+        QuestionInfo(key).Buttons, TButton::Yes, Settings->LocalPath);
     if (answer == TButton::Yes)
         CloseAndEnd();
 }
@@ -208,7 +268,7 @@ void TMainLogic::BtnRunWizardClick()
 void TMainLogic::BtnRenameLinesClick()
 {
     RunStep([this] {
-        Modified = true;
+        MarkModified();
         m_ui.ShowLineSettingsModal(SizeLineSettingsWindow());
     });
 }
@@ -225,8 +285,8 @@ void TMainLogic::BtnExitClick()
 {
     RunStep([this] {
         if (Modified && HasSettings()) {
-            const TButton answer = m_ui.AskQuestion(SaveChangesText, TDialogType::Confirmation,
-                                                    TButton::Yes | TButton::No, TButton::Yes);
+            const TButton answer = Ask(TQuestionKey::SaveChanges, SaveChangesText,
+                                       TDialogType::Confirmation, TButton::Yes);
             // An incomplete save keeps the window open, so the changes can
             // be saved again or given up by a second Exit.
             if (answer == TButton::Yes && !Save())
@@ -242,7 +302,7 @@ void TMainLogic::RunWizard()
         if (!HasSettings())
             return;
         TLoggerSettings &s = *Settings;
-        Modified = true;
+        MarkModified();
 
         if (s.LoggerModel == UnknownLoggerModel) {
             if (!m_ui.HasCommandLineSwitch(QStringLiteral("auto")))
@@ -254,8 +314,8 @@ void TMainLogic::RunWizard()
         ShowSettings();
 
         if (m_ui.HasCommandLineSwitch(QStringLiteral("ShowIntro")) &&
-            m_ui.AskQuestion(IntroText, TDialogType::Information, TButton::Yes | TButton::No,
-                             TButton::Yes) == TButton::No)
+            Ask(TQuestionKey::Intro, IntroText, TDialogType::Information, TButton::Yes) ==
+                TButton::No)
             CloseAndEnd();
 
         m_ui.ProcessPendingEvents();
@@ -264,7 +324,8 @@ void TMainLogic::RunWizard()
             m_ui.ShowNotice(SeveralTypesText, TDialogType::Warning);
 
         const qint32 freeMB = GetDiskFreeMB(s.LocalPath);
-        if (freeMB < 0 || GetDiskSizeMB(s.LocalPath) < 0)
+        const qint32 sizeMB = freeMB < 0 ? -1 : GetDiskSizeMB(s.LocalPath);
+        if (sizeMB < 0)
             DiskInfoUnavailable = true;
 
         if (!DiskInfoUnavailable &&
@@ -272,8 +333,13 @@ void TMainLogic::RunWizard()
             m_ui.ShowNotice(DiskSizeText, TDialogType::Warning);
 
         AskT1Type();
-        if (!DiskInfoUnavailable)
+        if (!DiskInfoUnavailable) {
+            // The figures this run measured, so the answers can be weighed
+            // against them.
+            m_ui.ShowStatus(QStringLiteral("Recording disk %1: %2, %3 free.")
+                                .arg(s.LocalPath, Megabytes(sizeMB), Megabytes(freeMB)));
             AskMinDiskFree();
+        }
         AskPotsLines();
         AskCallAnalysis();
 
@@ -281,8 +347,8 @@ void TMainLogic::RunWizard()
             const qint64 total = s.TotalMaxMegabytes;
             if (AboveEightyPercent(total, GetDiskFreeMB(s.LocalPath))) {
                 bool over = false;
-                if (m_ui.AskQuestion(RecordingsOnlyText, TDialogType::Information,
-                                     TButton::Yes | TButton::No, TButton::Yes) == TButton::Yes) {
+                if (Ask(TQuestionKey::RecordingsOnly, RecordingsOnlyText,
+                        TDialogType::Information, TButton::Yes) == TButton::Yes) {
                     s.DiskOnlyForRecordings = true;
                     over = AboveEightyPercent(total, GetDiskSizeMB(s.LocalPath));
                 } else {
@@ -290,7 +356,7 @@ void TMainLogic::RunWizard()
                     over = AboveEightyPercent(total, GetDiskFreeMB(s.LocalPath));
                 }
                 if (over)
-                    s.BudgetMaxMegabytes();
+                    BudgetQuotas();
             }
         }
 
@@ -299,8 +365,8 @@ void TMainLogic::RunWizard()
             m_ui.ShowLineSettingsModal(height);
 
         if (m_ui.HasCommandLineSwitch(QStringLiteral("auto"))) {
-            if (m_ui.AskQuestion(SaveNewText, TDialogType::Confirmation, TButton::Yes | TButton::No,
-                                 TButton::Yes) == TButton::Yes &&
+            if (Ask(TQuestionKey::SaveNew, SaveNewText, TDialogType::Confirmation, TButton::Yes) ==
+                    TButton::Yes &&
                 !Save())
                 ExitCode = 1;
             CloseAndEnd();
@@ -317,20 +383,19 @@ void TMainLogic::AskMinDiskFree()
         s.SimplePurgeMode = true;
         if (s.UseRelativeMinFreeSpace)
             return;
-        const TButtons yesNo = TButton::Yes | TButton::No;
-        if (m_ui.AskQuestion(AutoMinFreeText, TDialogType::Confirmation, yesNo, TButton::Yes) ==
-            TButton::Yes) {
+        if (Ask(TQuestionKey::MinFreeAuto, AutoMinFreeText, TDialogType::Confirmation,
+                TButton::Yes) == TButton::Yes) {
             s.UseRelativeMinFreeSpace = true;
             return;
         }
         // Below a tenth of the disk, exactly: 10 x m < size.
         if (10 * qint64(s.MinDiskFreeSpace) >= GetDiskSizeMB(s.LocalPath))
             return;
-        if (m_ui.AskQuestion(MinFreeLowText, TDialogType::Confirmation, yesNo, TButton::Yes) ==
-            TButton::Yes) {
+        if (Ask(TQuestionKey::MinFreeLow, MinFreeLowText, TDialogType::Confirmation,
+                TButton::Yes) == TButton::Yes) {
             s.UseRelativeMinFreeSpace = true;
-        } else if (m_ui.AskQuestion(TenPercentText, TDialogType::Confirmation, yesNo,
-                                    TButton::Yes) == TButton::Yes) {
+        } else if (Ask(TQuestionKey::MinFreeTenPercent, TenPercentText, TDialogType::Confirmation,
+                       TButton::Yes) == TButton::Yes) {
             s.MinDiskFreeSpace = GetDiskSizeMB(s.LocalPath) / 10;
         } else {
             m_ui.ShowNotice(CarefulText, TDialogType::Warning);
@@ -344,8 +409,7 @@ void TMainLogic::AskT1Type()
         if (!HasSettings() || Settings->LoggerModel != T1LoggerModel)
             return;
         TLoggerSettings &s = *Settings;
-        const bool pri =
-            m_ui.AskQuestion(T1TypeText, TDialogType::Confirmation, TButton::Yes | TButton::No,
+        const bool pri = Ask(TQuestionKey::T1Isdn, T1TypeText, TDialogType::Confirmation,
                              YesOrNo(s.IsdnPri == 1)) == TButton::Yes;
         s.CallAnalysis = !pri;
         s.IsdnPri = pri ? 1 : 0;
@@ -368,9 +432,8 @@ void TMainLogic::AskPotsLines()
         if (!HasSettings() || Settings->LoggerModel == T1LoggerModel)
             return;
         TLoggerSettings &s = *Settings;
-        const TButton answer = m_ui.AskQuestion(PotsText, TDialogType::Confirmation,
-                                                TButton::Yes | TButton::No | TButton::Cancel,
-                                                YesOrNo(s.NumberFieldOnInCalled));
+        const TButton answer = Ask(TQuestionKey::Pots, PotsText, TDialogType::Confirmation,
+                                   YesOrNo(s.NumberFieldOnInCalled));
         if (answer == TButton::Cancel)
             CloseAndEnd();
         s.PotsLines = answer == TButton::Yes;
@@ -402,9 +465,8 @@ void TMainLogic::AskCallAnalysis()
             s.CallAnalysis = true;
             return;
         }
-        s.CallAnalysis =
-            m_ui.AskQuestion(CallAnalysisText, TDialogType::Confirmation,
-                             TButton::Yes | TButton::No, YesOrNo(s.CallAnalysis)) == TButton::Yes;
+        s.CallAnalysis = Ask(TQuestionKey::CallAnalysis, CallAnalysisText,
+                             TDialogType::Confirmation, YesOrNo(s.CallAnalysis)) == TButton::Yes;
         ForEveryRow(m_lines, [&](int) {
             m_lines.SetBoolean(TLineField::EnableCallAnalysis, s.CallAnalysis);
         });

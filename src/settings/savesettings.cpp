@@ -26,6 +26,9 @@ const QString T1Section = QString::fromUtf16(T1DeviceSection);
 class TRetryRun
 {
 public:
+    // reason receives the message of every refusal, so the last one stays.
+    explicit TRetryRun(QString &reason) : m_reason(reason) {}
+
     // Runs the unit's writes (from its first write on every attempt); false
     // when the unit was given up. Only the application's error is retried.
     template <typename Writes> bool Run(Writes &&writes, bool traceRetry)
@@ -37,7 +40,8 @@ public:
             try {
                 writes();
                 return true;
-            } catch (const EAppError &) {
+            } catch (const EAppError &error) {
+                m_reason = error.Message();
                 if (traceRetry)
                     Platform::OutputDebugString(QStringLiteral("Retry"));
             }
@@ -47,6 +51,7 @@ public:
     }
 
 private:
+    QString &m_reason;
     bool m_exhausted = false;
 };
 
@@ -73,10 +78,9 @@ TSaveResult TLoggerSettings::SaveSettings()
     const std::unique_ptr<Platform::TProfileWriter> writer =
         WriterFactory ? WriterFactory(IniFileName) : Platform::OpenProfileWriter(IniFileName);
     const THourglass hourglass;
-    BackupIniFile(IniFileName);
-
     TSaveResult result;
-    TRetryRun retry;
+    result.BackupFile = BackupIniFile(IniFileName);
+    TRetryRun retry(result.Reason);
     const auto write = [&writer](const QString &section, const QString &key, const QString &value) {
         writer->WriteString(section, key, value);
     };
@@ -144,7 +148,7 @@ TSaveResult TLoggerSettings::SaveSettings()
     return result;
 }
 
-void TLoggerSettings::BackupIniFile(const QString &iniFileName)
+QString TLoggerSettings::BackupIniFile(const QString &iniFileName)
 {
     for (int slot = 0; slot < BackupSlots; ++slot) {
         const QString candidate = BackupName(iniFileName, slot);
@@ -154,8 +158,10 @@ void TLoggerSettings::BackupIniFile(const QString &iniFileName)
         case Platform::TCopyResult::TargetTaken:
             continue; // taken since we looked: the next slot
         case Platform::TCopyResult::Copied:
+            return candidate;
         case Platform::TCopyResult::Failed: // e.g. no logger.ini: the slot stays free
-            return;
+            return {};
         }
     }
+    return {};
 }

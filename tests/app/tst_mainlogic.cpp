@@ -27,7 +27,7 @@ TScriptStep UnknownModel()
 }
 TScriptStep Intro(B answer)
 {
-    return Question("This utility will aid in the initial configuration of your Tavrin logger. "
+    return Question(TQuestionKey::Intro, "This utility will aid in the initial configuration of your Tavrin logger. "
                     "Shall we continue?",
                     D::Information, YesNo, B::Yes, answer);
 }
@@ -41,24 +41,24 @@ TScriptStep DiskSize()
 }
 TScriptStep T1Type(B defaultButton, B answer)
 {
-    return Question("Is your T1 a PRI-ISDN T1? This type of T1 uses channel 24 for the data "
+    return Question(TQuestionKey::T1Isdn, "Is your T1 a PRI-ISDN T1? This type of T1 uses channel 24 for the data "
                     "channel (d_channel).",
                     D::Confirmation, YesNo, defaultButton, answer);
 }
 TScriptStep AutoMinFree(B answer)
 {
-    return Question("Shall I set the minimum disk free to automatic mode?", D::Confirmation, YesNo,
+    return Question(TQuestionKey::MinFreeAuto, "Shall I set the minimum disk free to automatic mode?", D::Confirmation, YesNo,
                     B::Yes, answer);
 }
 TScriptStep MinFreeLow(B answer)
 {
-    return Question("The minimum disk free space is below 10% of the disk size. Shall I set this "
+    return Question(TQuestionKey::MinFreeLow, "The minimum disk free space is below 10% of the disk size. Shall I set this "
                     "to automatic mode?",
                     D::Confirmation, YesNo, B::Yes, answer);
 }
 TScriptStep TenPercent(B answer)
 {
-    return Question("Shall I set it to 10% of the disk size?", D::Confirmation, YesNo, B::Yes,
+    return Question(TQuestionKey::MinFreeTenPercent, "Shall I set it to 10% of the disk size?", D::Confirmation, YesNo, B::Yes,
                     answer);
 }
 TScriptStep Careful()
@@ -67,32 +67,32 @@ TScriptStep Careful()
 }
 TScriptStep Pots(B defaultButton, B answer)
 {
-    return Question("Are these POTS Lines?\n\nPlain Old Telephone Service lines come directly from "
+    return Question(TQuestionKey::Pots, "Are these POTS Lines?\n\nPlain Old Telephone Service lines come directly from "
                     "the TELCO and carry 48VDC.\nIn these cases, detection of when a phone is in "
                     "use, can be determined by the voltage on the line.",
                     D::Confirmation, YesNo | B::Cancel, defaultButton, answer);
 }
 TScriptStep CallAnalysis(B defaultButton, B answer)
 {
-    return Question("Do you want to attempt automatic decoding caller ID and DTMF (touch tones)?",
+    return Question(TQuestionKey::CallAnalysis, "Do you want to attempt automatic decoding caller ID and DTMF (touch tones)?",
                     D::Confirmation, YesNo, defaultButton, answer);
 }
 TScriptStep RecordingsOnly(B answer)
 {
-    return Question("Is this disk used ONLY for recordings?", D::Information, YesNo, B::Yes,
+    return Question(TQuestionKey::RecordingsOnly, "Is this disk used ONLY for recordings?", D::Information, YesNo, B::Yes,
                     answer);
 }
 TScriptStep SaveNew(B answer)
 {
-    return Question("Save new settings?", D::Confirmation, YesNo, B::Yes, answer);
+    return Question(TQuestionKey::SaveNew, "Save new settings?", D::Confirmation, YesNo, B::Yes, answer);
 }
 TScriptStep SaveChanges(B answer)
 {
-    return Question("Save Changes?", D::Confirmation, YesNo, B::Yes, answer);
+    return Question(TQuestionKey::SaveChanges, "Save Changes?", D::Confirmation, YesNo, B::Yes, answer);
 }
 TScriptStep FolderMissing(const QString &path, B answer)
 {
-    return Question("The recording path does not exist!\nPlease verify that the logger can record "
+    return Question(TQuestionKey::MissingFolder, "The recording path does not exist!\nPlease verify that the logger can record "
                     "to the path:\n" +
                         path + "\nExit the wizard?",
                     D::Error, YesNo, B::Yes, answer);
