@@ -16,8 +16,8 @@ int main(int argc, char *argv[])
     for (int i = 1; i < argc; ++i)
         args << QString::fromLocal8Bit(argv[i]);
 
-    const bool displayAvailable = !qEnvironmentVariableIsEmpty("DISPLAY") ||
-                                  !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+    const bool displayAvailable =
+        !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
     const TCommandLine line = ParseCommandLine(args, displayAvailable);
     if (!line.Error.isEmpty()) {
         std::fprintf(stderr, "logger-wizard: %s\n", qPrintable(line.Error));

@@ -13,11 +13,9 @@ const QStringList RecorderSwitches = {QStringLiteral("auto"), QStringLiteral("Sh
 
 bool IsRecorderSwitch(const QString &argument)
 {
-    return std::any_of(RecorderSwitches.begin(), RecorderSwitches.end(),
-                       [&](const QString &name) {
-                           return argument.size() == name.size() + 1 &&
-                                  HasSwitch({argument}, name);
-                       });
+    return std::any_of(RecorderSwitches.begin(), RecorderSwitches.end(), [&](const QString &name) {
+        return argument.size() == name.size() + 1 && HasSwitch({argument}, name);
+    });
 }
 
 QString AnswerWords()
@@ -64,7 +62,8 @@ TCommandLine ParseCommandLine(const QStringList &arguments, bool displayAvailabl
     const QCommandLineOption console(QStringLiteral("console"));
     const QCommandLineOption show(QStringLiteral("show"));
     const QCommandLineOption json(QStringLiteral("json"));
-    const QCommandLineOption answer(QStringLiteral("answer"), QString(), QStringLiteral("KEY=ANSWER"));
+    const QCommandLineOption answer(QStringLiteral("answer"), QString(),
+                                    QStringLiteral("KEY=ANSWER"));
     const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")});
     const QCommandLineOption version(QStringLiteral("version"));
     parser.addOptions({console, show, json, answer, help, version});
@@ -79,16 +78,17 @@ TCommandLine ParseCommandLine(const QStringList &arguments, bool displayAvailabl
     const QString hint = QStringLiteral("; see --help");
     if (!parser.parse(options)) {
         const QStringList unknown = parser.unknownOptionNames();
-        line.Error = unknown.isEmpty() ? parser.errorText()
-                                       : QStringLiteral("unknown option \"%1%2\"")
-                                             .arg(unknown.first().size() == 1 ? u"-" : u"--",
-                                                  unknown.first());
+        line.Error = unknown.isEmpty()
+                         ? parser.errorText()
+                         : QStringLiteral("unknown option \"%1%2\"")
+                               .arg(unknown.first().size() == 1 ? u"-" : u"--", unknown.first());
         line.Error += hint;
         return line;
     }
     if (!parser.positionalArguments().isEmpty()) {
-        line.Error = QStringLiteral("unknown argument \"%1\"").arg(parser.positionalArguments().first()) +
-                     hint;
+        line.Error =
+            QStringLiteral("unknown argument \"%1\"").arg(parser.positionalArguments().first()) +
+            hint;
         return line;
     }
     if (parser.isSet(help)) {
@@ -157,7 +157,8 @@ QString UsageText()
                "  --console      run in the terminal (also without DISPLAY and WAYLAND_DISPLAY)\n"
                "  --answer KEY=ANSWER\n"
                "                 terminal only, repeatable: answer the question KEY whenever it\n"
-               "                 is asked, without reading input. ANSWER: %1.\n"
+               "                 is asked, without reading input.\n"
+               "                 ANSWER: %1\n"
                "                 KEY: %2\n"
                "  --show         print the settings as loaded at start and exit\n"
                "  --show --json  the same as one JSON object, with every channel\n"

@@ -332,8 +332,8 @@ void TConsoleLineSettings::SetCommand(const QString &arguments)
             valueStart = end;
     }
     if (!found) {
-        m_io.Refuse(QStringLiteral("Unknown field \"%1\"; fields: %2.")
-                        .arg(words[1].second, FieldList()));
+        m_io.Refuse(
+            QStringLiteral("Unknown field \"%1\"; fields: %2.").arg(words[1].second, FieldList()));
         return;
     }
     const TLineField field = *found;

@@ -230,9 +230,10 @@ void TConsoleIo::Refuse(const QString &hint)
     QString prompt = m_lastPrompt;
     while (prompt.endsWith(u' '))
         prompt.chop(1);
-    throw TScriptRejected(QStringLiteral("input line %1 does not fit the prompt \"%2\": \"%3\" (%4)")
-                              .arg(m_lineNumber)
-                              .arg(PrintableText(prompt), PrintableText(m_lastLine), hint));
+    throw TScriptRejected(
+        QStringLiteral("input line %1 does not fit the prompt \"%2\": \"%3\" (%4)")
+            .arg(m_lineNumber)
+            .arg(PrintableText(prompt), PrintableText(m_lastLine), hint));
 }
 
 TConsoleUi::TConsoleUi(TConsoleIo &io, TLineTable &lines, const QStringList &arguments)
@@ -388,8 +389,7 @@ int TConsoleUi::RunMainWindow(TMainLogic &logic)
             showWindow = true;
         } else if (command == u"save" || command == u"s") {
             Dispatch(m_io, [&] { logic.BtnSaveChangesClick(); });
-        } else if (command == u"exit" || command == u"x" || command == u"quit" ||
-                   command == u"q") {
+        } else if (command == u"exit" || command == u"x" || command == u"quit" || command == u"q") {
             Dispatch(m_io, [&] { logic.BtnExitClick(); });
         } else if (command == u"help" || command == u"?") {
             PrintMainHelp();

@@ -127,8 +127,7 @@ public:
                         TButton defaultButton) override;
     // The question, then a line with the folder's place on this machine.
     TButton AskAboutFolder(TQuestionKey key, const QString &text, TDialogType type,
-                           TButtons buttons, TButton defaultButton,
-                           const QString &folder) override;
+                           TButtons buttons, TButton defaultButton, const QString &folder) override;
     void ShowNotice(const QString &text, TDialogType type) override;
     void ShowStatus(const QString &text) override;
     void CloseMainWindow() override;

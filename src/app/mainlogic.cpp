@@ -90,8 +90,8 @@ void ForEveryRow(TLineTable &lines, const std::function<void(int row)> &change)
 // The last part of a Windows or native path: "logger.003".
 QString FileNameOf(const QString &path)
 {
-    const qsizetype folderEnd = std::max({path.lastIndexOf(u'\\'), path.lastIndexOf(u'/'),
-                                          path.lastIndexOf(u':')});
+    const qsizetype folderEnd =
+        std::max({path.lastIndexOf(u'\\'), path.lastIndexOf(u'/'), path.lastIndexOf(u':')});
     return path.mid(folderEnd + 1);
 }
 
@@ -159,10 +159,9 @@ bool TMainLogic::Save()
     }
     if (result.Complete()) {
         m_saved = true;
-        const QString backup =
-            result.BackupFile.isEmpty()
-                ? QStringLiteral("no backup made")
-                : QStringLiteral("backup ") + FileNameOf(result.BackupFile);
+        const QString backup = result.BackupFile.isEmpty()
+                                   ? QStringLiteral("no backup made")
+                                   : QStringLiteral("backup ") + FileNameOf(result.BackupFile);
         m_ui.ShowStatus(QStringLiteral("Saved %1 (%2).").arg(FileNameOf(IniFileName), backup));
         return true;
     }
@@ -347,8 +346,8 @@ void TMainLogic::RunWizard()
             const qint64 total = s.TotalMaxMegabytes;
             if (AboveEightyPercent(total, GetDiskFreeMB(s.LocalPath))) {
                 bool over = false;
-                if (Ask(TQuestionKey::RecordingsOnly, RecordingsOnlyText,
-                        TDialogType::Information, TButton::Yes) == TButton::Yes) {
+                if (Ask(TQuestionKey::RecordingsOnly, RecordingsOnlyText, TDialogType::Information,
+                        TButton::Yes) == TButton::Yes) {
                     s.DiskOnlyForRecordings = true;
                     over = AboveEightyPercent(total, GetDiskSizeMB(s.LocalPath));
                 } else {

@@ -30,8 +30,8 @@ QString TScriptStep::Describe() const
     switch (Kind) {
     case TKind::Question:
         return QStringLiteral("question %1 [%2; %3; default %4] \"%5\"")
-            .arg(QuestionInfo(Key).Name, TypeName(Type), ButtonsName(Buttons),
-                 DefaultName(Default), Text);
+            .arg(QuestionInfo(Key).Name, TypeName(Type), ButtonsName(Buttons), DefaultName(Default),
+                 Text);
     case TKind::Notice:
         return QStringLiteral("notice [%1] \"%2\"").arg(TypeName(Type), Text);
     case TKind::Close:

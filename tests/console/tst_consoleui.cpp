@@ -146,10 +146,9 @@ void TestConsoleUi::askQuestion()
     QFETCH(int, hints);
 
     TConsole console(input, TInputSource::Terminal);
-    const TButton answer =
-        console.Ui.AskQuestion(TQuestionKey::Pots, QStringLiteral("Proceed?"),
-                               TDialogType::Confirmation, TButtons::fromInt(buttons),
-                               TButton(defaultButton));
+    const TButton answer = console.Ui.AskQuestion(
+        TQuestionKey::Pots, QStringLiteral("Proceed?"), TDialogType::Confirmation,
+        TButtons::fromInt(buttons), TButton(defaultButton));
     QCOMPARE(int(answer), expected);
     QCOMPARE(console.OutputText.count(prompt), 1 + hints);
     QCOMPARE(console.OutputText.count(QStringLiteral("Please answer")), hints);
@@ -194,16 +193,20 @@ void TestConsoleUi::noticeInAScript_data()
     const int script = int(TInputSource::Script);
     const int terminal = int(TInputSource::Terminal);
     QTest::newRow("script: ok taken") << script << "ok\nn\n"
-                                      << "[OK]? ok\n" << int(TButton::No);
+                                      << "[OK]? ok\n"
+                                      << int(TButton::No);
     QTest::newRow("script: o in any case taken") << script << " O \nn\n"
-                                                 << "[OK]?  O \n" << int(TButton::No);
+                                                 << "[OK]?  O \n"
+                                                 << int(TButton::No);
     QTest::newRow("script: empty line taken") << script << "\nn\n"
-                                              << "[OK]? \n" << int(TButton::No);
-    QTest::newRow("script: an answer is left to the question")
-        << script << "y\nn\n"
-        << "[OK]\n" << int(TButton::Yes);
+                                              << "[OK]? \n"
+                                              << int(TButton::No);
+    QTest::newRow("script: an answer is left to the question") << script << "y\nn\n"
+                                                               << "[OK]\n"
+                                                               << int(TButton::Yes);
     QTest::newRow("script: end of input") << script << ""
-                                          << "[OK]\n" << int(TButton::Cancel);
+                                          << "[OK]\n"
+                                          << int(TButton::Cancel);
     QTest::newRow("terminal: any line") << terminal << "y\nn\n"
                                         << "[OK]? " << int(TButton::No);
 }
@@ -233,8 +236,8 @@ void TestConsoleUi::noticeInAScript()
 void TestConsoleUi::presetAnswers()
 {
     TConsole console(QStringLiteral("n\n"));
-    console.Io.SetAnswers({{TQuestionKey::Pots, TButton::Cancel},
-                           {TQuestionKey::Renumber, TButton::Ok}});
+    console.Io.SetAnswers(
+        {{TQuestionKey::Pots, TButton::Cancel}, {TQuestionKey::Renumber, TButton::Ok}});
     const TButtons yesNoCancel = TButton::Yes | TButton::No | TButton::Cancel;
     QCOMPARE(console.Ui.AskQuestion(TQuestionKey::Pots, QStringLiteral("POTS?"),
                                     TDialogType::Confirmation, yesNoCancel, TButton::No),
@@ -685,10 +688,10 @@ void TestConsoleUi::setNamesRowsAndFieldsAsShown_data()
                            << QVariant(true);
     QTest::newRow("label in any case, quoted title")
         << "set line07 \"Not Used\" on" << 7 << f(TLineField::NotUsed) << QVariant(true);
-    QTest::newRow("title in lower case") << "set 3 not used on" << 3 << f(TLineField::NotUsed)
-                                         << QVariant(true);
-    QTest::newRow("title with extra blanks") << "set 3 POTS   line   yes" << 3
-                                             << f(TLineField::PotsLine) << QVariant(true);
+    QTest::newRow("title in lower case")
+        << "set 3 not used on" << 3 << f(TLineField::NotUsed) << QVariant(true);
+    QTest::newRow("title with extra blanks")
+        << "set 3 POTS   line   yes" << 3 << f(TLineField::PotsLine) << QVariant(true);
     QTest::newRow("two-word title, value with blanks")
         << "set 3 Line Name Front desk" << 3 << f(TLineField::LineName)
         << QVariant(QStringLiteral("Front desk"));
@@ -728,8 +731,9 @@ void TestConsoleUi::gridFitsTheWidth_data()
                           << ">  1  Line01  Reception and front desk, east  Phone      VOX        "
                              "20       [ ]              [ ]        [ ]";
     QTest::newRow("80 columns") << 80 << 2
-                                << QString::fromUtf8(">  1  Line01  Reception and fr\xE2\x80\xA6  "
-                                                     "Phone  VOX        20       [ ]       [ ]   [ ]");
+                                << QString::fromUtf8(
+                                       ">  1  Line01  Reception and fr\xE2\x80\xA6  "
+                                       "Phone  VOX        20       [ ]       [ ]   [ ]");
     QTest::newRow("narrower than the other columns")
         << 40 << 2
         << QString::fromUtf8(">  1  Line01  Recep\xE2\x80\xA6  Phone  VOX        20       [ ]   "
