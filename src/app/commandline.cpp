@@ -78,11 +78,21 @@ TCommandLine ParseCommandLine(const QStringList &arguments, bool displayAvailabl
     const QString hint = QStringLiteral("; see --help");
     if (!parser.parse(options)) {
         const QStringList unknown = parser.unknownOptionNames();
-        line.Error = unknown.isEmpty()
-                         ? parser.errorText()
-                         : QStringLiteral("unknown option \"%1%2\"")
-                               .arg(unknown.first().size() == 1 ? u"-" : u"--", unknown.first());
-        line.Error += hint;
+        QString text = parser.errorText();
+        if (text.endsWith(u'.'))
+            text.chop(1);
+        if (!unknown.isEmpty()) {
+            // Named as it was typed, with its dashes.
+            const auto typed = std::find_if(options.begin(), options.end(), [&](QString option) {
+                option = option.section(u'=', 0, 0);
+                while (option.startsWith(u'-'))
+                    option.remove(0, 1);
+                return option == unknown.first();
+            });
+            text = QStringLiteral("unknown option \"%1\"")
+                       .arg(typed != options.end() ? typed->section(u'=', 0, 0) : unknown.first());
+        }
+        line.Error = text + hint;
         return line;
     }
     if (!parser.positionalArguments().isEmpty()) {

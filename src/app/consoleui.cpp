@@ -31,6 +31,13 @@ QString JoinAlternatives(const QStringList &names)
            names.last();
 }
 
+// "ok", "o" or nothing: a script's line that is a notice's OK.
+bool AcknowledgesNotice(const QByteArray &line)
+{
+    const QString answer = Platform::LowerAscii(QString::fromUtf8(line).trimmed());
+    return answer.isEmpty() || answer == u"ok" || answer == u"o";
+}
+
 } // namespace
 
 TConsoleIo::TConsoleIo(QIODevice &input, QTextStream &out, TInputSource source, bool styled,
@@ -79,9 +86,7 @@ void TConsoleIo::MessageBox(TDialogType type, const QString &text)
     // A script need not answer a notice, which comes or not with the state
     // of the file and the disk; a line that acknowledges it is taken.
     const std::optional<TInputLine> &next = PeekLine();
-    const QString answer =
-        next ? Platform::LowerAscii(QString::fromUtf8(next->Bytes).trimmed()) : QStringLiteral("-");
-    if (answer.isEmpty() || answer == u"ok" || answer == u"o") {
+    if (next && AcknowledgesNotice(next->Bytes)) {
         m_out << PrintableText(prompt);
         TakeLine(prompt);
         return;

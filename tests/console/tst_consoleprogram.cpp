@@ -436,6 +436,9 @@ void TestConsoleProgram::usageErrors_data()
 
     QTest::newRow("unknown option") << QStringList{"--console", "--frob"} << ""
                                     << "unknown option \"--frob\"; see --help";
+    QTest::newRow("unknown option with one dash and a value")
+        << QStringList{"-frob=1", "--console"} << ""
+        << "unknown option \"-frob\"; see --help";
     QTest::newRow("--json without --show") << QStringList{"--json"} << ""
                                            << "--json is used only with --show; see --help";
     QTest::newRow("--show with a switch") << QStringList{"--show", "/auto"} << ""
@@ -455,7 +458,7 @@ void TestConsoleProgram::usageErrors_data()
                                          << "--answer pots=maybe: the question pots offers "
                                             "Yes/No/Cancel; see --help";
     QTest::newRow("answer without its value") << QStringList{"--console", "--answer"} << ""
-                                              << "Missing value after '--answer'.";
+                                              << "Missing value after '--answer'; see --help";
     QTest::newRow("answers for the window") << QStringList{"--answer", "pots=yes"} << ":99"
                                             << "--answer is used only with --console";
 }
