@@ -19,6 +19,9 @@ const QList<TLineField> EditableFields = {
 
 constexpr int HelpWidth = 76;
 constexpr int NumberLength = 5;
+// The narrowest the name column gets on a narrow terminal.
+constexpr qsizetype MinNameWidth = 6;
+const QString Ellipsis = QStringLiteral("\u2026");
 
 const QString CommandList = QStringLiteral("set ROW FIELD VALUE, renumber, help, show, ok");
 
@@ -30,9 +33,11 @@ QString FieldList()
     return names.join(QStringLiteral(", "));
 }
 
-// What the field's editor accepts, for the refusal message.
+// What the field's editor accepts, for the refusal message and the help.
 QString AcceptedValues(TLineField field, qint32 loggerModel)
 {
+    if (field == TLineField::LineName)
+        return QStringLiteral("text of up to %1 characters").arg(TLineTable::FieldWidth(field));
     switch (TLineTable::FieldKind(field)) {
     case TFieldKind::Boolean:
         return QStringLiteral("on, off, yes or no");
@@ -46,21 +51,52 @@ QString AcceptedValues(TLineField field, qint32 loggerModel)
     return TLineRules::ModeChoices(loggerModel).join(QStringLiteral(", "));
 }
 
-// Splits text into lines of at most width characters at blanks; a word
-// longer than a line stands on its own.
-QStringList Wrap(const QString &text, int width)
+// A field's name or its column title, as typed: letter case, blanks and
+// quotes do not count ("Not Used", notused, "not used").
+QString FieldKey(const QString &text)
 {
-    QStringList lines;
-    QString current;
-    for (const QString &word : text.split(u' ', Qt::SkipEmptyParts)) {
-        if (!current.isEmpty() && current.size() + 1 + word.size() > width) {
-            lines << current;
-            current.clear();
-        }
-        current += (current.isEmpty() ? QString() : QStringLiteral(" ")) + word;
+    QString key;
+    for (const QChar c : text) {
+        if (c != u' ' && c != u'"' && c != u'\'' && c != u'~')
+            key += c;
     }
-    lines << current;
-    return lines;
+    return Platform::LowerAscii(key);
+}
+
+std::optional<TLineField> EditableFieldNamed(const QString &text)
+{
+    const QString key = FieldKey(text);
+    for (TLineField field : EditableFields) {
+        if (key == FieldKey(TLineTable::FieldName(field)) ||
+            key == FieldKey(TLineRules::ColumnTitle(field)))
+            return field;
+    }
+    return std::nullopt;
+}
+
+// The text's words with where each begins.
+QList<std::pair<qsizetype, QString>> Words(const QString &text)
+{
+    QList<std::pair<qsizetype, QString>> words;
+    for (qsizetype at = 0; at < text.size();) {
+        if (text[at] == u' ') {
+            ++at;
+            continue;
+        }
+        const qsizetype blank = text.indexOf(u' ', at);
+        const qsizetype end = blank < 0 ? text.size() : blank;
+        words.append({at, text.mid(at, end - at)});
+        at = end;
+    }
+    return words;
+}
+
+// A cell cut to width, an ellipsis marking the cut.
+QString Fitted(const QString &cell, qsizetype width)
+{
+    if (cell.size() <= width)
+        return cell;
+    return TLineTable::CutToWidth(cell, int(width - 1)) + Ellipsis;
 }
 
 bool AllDigits(const QString &text)
@@ -104,7 +140,7 @@ void TConsoleLineSettings::Show()
     PrintCommands();
     QString line;
     bool open = true;
-    // The end of input closes the window as Ok does.
+    // The end of input (Ctrl-D) closes the window as Ok does.
     while (open && m_io.ReadLine(QStringLiteral("Lines> "), line))
         Dispatch(m_io, [&] { open = Execute(line); });
     m_rules.Disarm();
@@ -112,31 +148,26 @@ void TConsoleLineSettings::Show()
 
 bool TConsoleLineSettings::Execute(const QString &command)
 {
-    QStringList words;
-    QString rest = command.trimmed();
-    // The first three words are the command and its arguments; what follows
-    // is the value, blanks and all.
-    while (words.size() < 3 && !rest.isEmpty()) {
-        const qsizetype blank = rest.indexOf(u' ');
-        words << (blank < 0 ? rest : rest.left(blank));
-        rest = blank < 0 ? QString() : rest.mid(blank + 1).trimmed();
-    }
-    if (words.isEmpty())
+    const QString text = command.trimmed();
+    const qsizetype blank = text.indexOf(u' ');
+    const QString first = blank < 0 ? text : text.left(blank);
+    if (first.isEmpty())
         return true;
-    const QString verb = Platform::LowerAscii(words.first());
-    if (verb == u"ok")
+    const QString verb = Platform::LowerAscii(first);
+    // Ok closes the window; the words that end a program do the same here.
+    if (verb == u"ok" || verb == u"exit" || verb == u"quit" || verb == u"q")
         return false;
     if (verb == u"set")
-        SetCommand(words, rest);
+        SetCommand(blank < 0 ? QString() : text.mid(blank + 1));
     else if (verb == u"renumber")
         Renumber();
-    else if (verb == u"help")
+    else if (verb == u"help" || verb == u"?")
         PrintHelp();
     else if (verb == u"show")
         PrintGrid();
     else
-        m_io.Print(QStringLiteral("Unknown command \"%1\"; commands: %2.")
-                       .arg(words.first(), CommandList));
+        m_io.Refuse(
+            QStringLiteral("Unknown command \"%1\"; commands: %2.").arg(first, CommandList));
     return true;
 }
 
@@ -169,37 +200,81 @@ void TConsoleLineSettings::PrintRows(const QList<int> &rows)
 {
     const QList<TLineField> columns = VisibleColumns();
     const int rowCount = m_table.RowCount();
-    const int numberWidth = static_cast<int>(QString::number(rowCount).size());
+    const qsizetype numberWidth = QString::number(rowCount).size();
+    const qsizetype lead = 2 + numberWidth;
+    const qsizetype width = m_io.Width();
 
     // Widths from every row, so that a single printed row lines up with the grid.
-    QList<qsizetype> widths;
-    QString header = QString(2, u' ') + QStringLiteral("#").rightJustified(numberWidth);
-    for (TLineField field : columns) {
-        qsizetype width = TLineRules::ColumnTitle(field).size();
-        for (int row = 0; row < rowCount; ++row)
-            width = std::max(width, Cell(row, field).size());
-        widths << width;
+    QList<QStringList> cells(rowCount);
+    for (int row = 0; row < rowCount; ++row) {
+        for (TLineField field : columns)
+            cells[row] << Cell(row, field);
     }
-    const auto print = [&](QString text, const QStringList &cells) {
-        for (qsizetype i = 0; i < cells.size(); ++i)
-            text += QStringLiteral("  ") + cells[i].leftJustified(widths[i]);
+    const auto widthsFor = [&](const QList<QStringList> &titleLines) {
+        QList<qsizetype> widths;
+        for (qsizetype i = 0; i < columns.size(); ++i) {
+            qsizetype w = 0;
+            for (const QStringList &titles : titleLines)
+                w = std::max(w, titles[i].size());
+            for (const QStringList &row : cells)
+                w = std::max(w, row[i].size());
+            widths << w;
+        }
+        return widths;
+    };
+    const auto total = [&](const QList<qsizetype> &widths) {
+        qsizetype sum = lead;
+        for (qsizetype w : widths)
+            sum += 2 + w;
+        return sum;
+    };
+
+    // One header line when the grid fits; else the titles on two lines
+    // ("Enable" above "Analysis"), and then a narrower name column.
+    QStringList top;
+    QStringList bottom;
+    for (TLineField field : columns) {
+        top << QString();
+        bottom << TLineRules::ColumnTitle(field).replace(u'~', u' ');
+    }
+    QList<QStringList> header = {bottom};
+    QList<qsizetype> widths = widthsFor(header);
+    if (total(widths) > width) {
+        for (qsizetype i = 0; i < columns.size(); ++i) {
+            const QString title = TLineRules::ColumnTitle(columns[i]);
+            qsizetype split = title.indexOf(u'~');
+            if (split < 0)
+                split = title.indexOf(u' ');
+            if (split >= 0) {
+                top[i] = title.left(split);
+                bottom[i] = title.mid(split + 1);
+            }
+        }
+        header = {top, bottom};
+        widths = widthsFor(header);
+    }
+    const qsizetype nameColumn = columns.indexOf(TLineField::LineName);
+    if (total(widths) > width && nameColumn >= 0) {
+        const qsizetype others = total(widths) - widths[nameColumn];
+        widths[nameColumn] = std::max(MinNameWidth, width - others);
+    }
+
+    const auto print = [&](QString text, const QStringList &line) {
+        for (qsizetype i = 0; i < line.size(); ++i)
+            text += QStringLiteral("  ") + Fitted(line[i], widths[i]).leftJustified(widths[i]);
         while (text.endsWith(u' '))
             text.chop(1);
         m_io.Print(text);
     };
-
-    QStringList titles;
-    for (TLineField field : columns)
-        titles << TLineRules::ColumnTitle(field).replace(u'~', u' ');
-    print(header, titles);
+    for (qsizetype h = 0; h < header.size(); ++h)
+        print(QString(2, u' ') + (h + 1 == header.size() ? QStringLiteral("#") : QString())
+                                     .rightJustified(numberWidth),
+              header[h]);
     const int current = m_table.RecNo();
     for (int row : rows) {
-        QStringList cells;
-        for (TLineField field : columns)
-            cells << Cell(row, field);
         print((row == current ? QStringLiteral("> ") : QStringLiteral("  ")) +
                   QString::number(row + 1).rightJustified(numberWidth),
-              cells);
+              cells[row]);
     }
 }
 
@@ -216,48 +291,69 @@ void TConsoleLineSettings::PrintCommands()
     m_io.Print(QStringLiteral("Commands: ") + CommandList);
 }
 
-void TConsoleLineSettings::SetCommand(const QStringList &words, const QString &value)
+int TConsoleLineSettings::RowNamed(const QString &text) const
 {
-    if (words.size() < 3) {
-        m_io.Print(QStringLiteral("Usage: set ROW FIELD VALUE, for example: set 3 Mode VOX"));
+    if (AllDigits(text))
+        return text.size() <= 9 ? text.toInt() : 0;
+    // The row's label, as the Line column shows it.
+    for (int row = 0; row < m_table.RowCount(); ++row) {
+        if (Platform::EqualsIgnoringAsciiCase(m_table.Value(row, TLineField::Line).toString(),
+                                              text))
+            return row + 1;
+    }
+    return 0;
+}
+
+void TConsoleLineSettings::SetCommand(const QString &arguments)
+{
+    const QList<std::pair<qsizetype, QString>> words = Words(arguments);
+    if (words.size() < 2) {
+        m_io.Refuse(QStringLiteral("Usage: set ROW FIELD VALUE, for example: set 3 Mode VOX"));
         return;
     }
-    const QString &rowText = words[1];
-    const int row = AllDigits(rowText) && rowText.size() <= 9 ? rowText.toInt() : 0;
+    const QString &rowText = words[0].second;
+    const int row = RowNamed(rowText);
     if (row < 1 || row > m_table.RowCount()) {
-        m_io.Print(m_table.RowCount() == 0
-                       ? QStringLiteral("There are no rows to set.")
-                       : QStringLiteral("Row \"%1\" does not exist: rows are 1 to %2.")
-                             .arg(rowText)
-                             .arg(m_table.RowCount()));
+        m_io.Refuse(m_table.RowCount() == 0
+                        ? QStringLiteral("There are no rows to set.")
+                        : QStringLiteral("Row \"%1\" does not exist: rows are 1 to %2.")
+                              .arg(rowText)
+                              .arg(m_table.RowCount()));
         return;
     }
-    const QString fieldText = Platform::LowerAscii(words[2]);
-    const auto found =
-        std::find_if(EditableFields.begin(), EditableFields.end(), [&](TLineField f) {
-            return Platform::LowerAscii(TLineTable::FieldName(f)) == fieldText;
-        });
-    if (found == EditableFields.end()) {
-        m_io.Print(QStringLiteral("Unknown field \"%1\"; fields: %2.").arg(words[2], FieldList()));
+    // The field is a name or a title of up to three words, the longest that
+    // names one; the value is the rest, blanks and all.
+    std::optional<TLineField> found;
+    qsizetype valueStart = arguments.size();
+    for (qsizetype last = std::min<qsizetype>(3, words.size() - 1); last >= 1 && !found; --last) {
+        const qsizetype end = words[last].first + words[last].second.size();
+        found = EditableFieldNamed(arguments.mid(words[1].first, end - words[1].first));
+        if (found)
+            valueStart = end;
+    }
+    if (!found) {
+        m_io.Refuse(
+            QStringLiteral("Unknown field \"%1\"; fields: %2.").arg(words[1].second, FieldList()));
         return;
     }
     const TLineField field = *found;
+    const QString value = arguments.mid(valueStart).trimmed();
     const QString fieldName = TLineTable::FieldName(field);
     if (!TLineRules::ColumnVisible(field, LoggerModel(), IsdnPri())) {
-        m_io.Print(QStringLiteral("The column %1 is not shown for this logger.").arg(fieldName));
+        m_io.Refuse(QStringLiteral("The column %1 is not shown for this logger.").arg(fieldName));
         return;
     }
     if (TLineTable::FieldKind(field) == TFieldKind::Text) {
         const QString refusal = m_table.TextRefusal(value);
         if (!refusal.isEmpty()) {
-            m_io.Print(QStringLiteral("%1 does not accept this text: %2").arg(fieldName, refusal));
+            m_io.Refuse(QStringLiteral("%1 does not accept this text: %2").arg(fieldName, refusal));
             return;
         }
     }
     const std::optional<QVariant> accepted = TLineRules::EditorValue(field, value, LoggerModel());
     if (!accepted) {
-        m_io.Print(QStringLiteral("%1 does not accept \"%2\": %3.")
-                       .arg(fieldName, value, AcceptedValues(field, LoggerModel())));
+        m_io.Refuse(QStringLiteral("%1 does not accept \"%2\": %3.")
+                        .arg(fieldName, value, AcceptedValues(field, LoggerModel())));
         return;
     }
     m_table.MoveTo(row - 1);
@@ -283,14 +379,15 @@ bool TConsoleLineSettings::AskBox(const QString &label, QString &box, bool digit
                 box = TLineTable::CutToWidth(typed, RenumberBoxWidth);
                 return true;
             }
-            m_io.Print(QStringLiteral("%1 does not accept this text: %2").arg(label, refusal));
+            m_io.Refuse(QStringLiteral("%1 does not accept this text: %2").arg(label, refusal));
             continue;
         }
         if (AllDigits(typed) && typed.size() <= NumberLength) {
             box = typed;
             return true;
         }
-        m_io.Print(QStringLiteral("The number is up to five digits (0-9); \"-\" leaves it empty."));
+        m_io.Refuse(
+            QStringLiteral("The number is up to five digits (0-9); \"-\" leaves it empty."));
     }
 }
 
@@ -306,23 +403,35 @@ void TConsoleLineSettings::Renumber()
         !AskBox(QStringLiteral("Number"), number, true) ||
         !AskBox(QStringLiteral("Suffix"), m_suffix, false))
         return;
-    QString line;
     // Neither button is the default: Enter chooses nothing.
-    while (m_io.ReadLine(QStringLiteral("OK/Cancel? "), line)) {
-        const QString answer = Platform::LowerAscii(line.trimmed());
-        if (answer == u"o" || answer == u"ok") {
-            RenumberLines(m_table, prefix, number, m_suffix);
-            PrintGrid();
-            return;
-        }
-        if (answer == u"c" || answer == u"cancel")
-            return;
-        m_io.Print(QStringLiteral("Please answer OK or Cancel (or the first letter)."));
+    const TQuestionKey key = TQuestionKey::Renumber;
+    if (m_io.Choose(key, QuestionInfo(key).Buttons, TButton::None) == TButton::Ok) {
+        RenumberLines(m_table, prefix, number, m_suffix);
+        PrintGrid();
     }
 }
 
 void TConsoleLineSettings::PrintHelp()
 {
+    m_io.Print();
+    m_io.PrintBold(QStringLiteral("Commands"));
+    m_io.Print(QStringLiteral(
+        "  set ROW FIELD VALUE  change a field; ROW: a row number or label (Line05);\n"
+        "                       FIELD: a name or column title (NotUsed, \"Not Used\")\n"
+        "  renumber             name every line from a prefix, a number and a suffix\n"
+        "  show                 print the grid again\n"
+        "  help, ?              this help\n"
+        "  ok                   close the window (also exit, quit, q, end of input)"));
+    m_io.PrintBold(QStringLiteral("Fields"));
+    for (TLineField field : EditableFields) {
+        if (!TLineRules::ColumnVisible(field, LoggerModel(), IsdnPri()))
+            continue;
+        const QString name = TLineTable::FieldName(field);
+        const QString title = TLineRules::ColumnTitle(field).replace(u'~', u' ');
+        const QString names = title == name ? name : QStringLiteral("%1 (%2)").arg(name, title);
+        m_io.Print(QStringLiteral("  ") + names.leftJustified(36) + u' ' +
+                   AcceptedValues(field, LoggerModel()));
+    }
     m_io.Print();
     m_io.PrintBold(QStringLiteral("Help"));
     for (const THelpParagraph &paragraph : HelpParagraphs()) {
@@ -331,7 +440,7 @@ void TConsoleLineSettings::PrintHelp()
             m_io.PrintBold(paragraph.Text);
             m_io.Print(QString(paragraph.Text.size(), u'-'));
         } else
-            m_io.Print(Wrap(paragraph.Text, HelpWidth).join(u'\n'));
+            m_io.Print(WrapText(paragraph.Text, std::min(HelpWidth, m_io.Width())).join(u'\n'));
     }
     m_io.Print();
 }

@@ -38,7 +38,10 @@ private:
     QList<TLineField> VisibleColumns() const;
     QString Cell(int row, TLineField field) const;
     void PrintRows(const QList<int> &rows);
-    void SetCommand(const QStringList &words, const QString &value);
+    // ROW as a number from 1 or the row's label; 0 when it names no row.
+    int RowNamed(const QString &text) const;
+    // "set" and its arguments: ROW FIELD VALUE.
+    void SetCommand(const QString &arguments);
     void Renumber();
     // Asks for one box of the renumber dialog; false at the end of input.
     bool AskBox(const QString &label, QString &box, bool digitsOnly);

@@ -1,5 +1,6 @@
 #include "app/consoleui.h"
 
+#include "app/commandline.h"
 #include "app/mainlogic.h"
 #include "platform/apperror.h"
 #include "platform/asciicase.h"
@@ -11,8 +12,10 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <exception>
 
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 namespace {
@@ -28,10 +31,18 @@ QString JoinAlternatives(const QStringList &names)
            names.last();
 }
 
+// "ok", "o" or nothing: a script's line that is a notice's OK.
+bool AcknowledgesNotice(const QByteArray &line)
+{
+    const QString answer = Platform::LowerAscii(QString::fromUtf8(line).trimmed());
+    return answer.isEmpty() || answer == u"ok" || answer == u"o";
+}
+
 } // namespace
 
-TConsoleIo::TConsoleIo(QIODevice &input, QTextStream &out, bool echoInput, bool styled)
-    : m_in(input), m_out(out), m_echoInput(echoInput), m_styled(styled)
+TConsoleIo::TConsoleIo(QIODevice &input, QTextStream &out, TInputSource source, bool styled,
+                       int width)
+    : m_in(input), m_out(out), m_source(source), m_styled(styled), m_width(width)
 {
 }
 
@@ -40,6 +51,14 @@ void TConsoleIo::Print(const QString &text)
     for (const QString &line : PrintableText(text).split(u'\n'))
         m_out << line << '\n';
     m_out.flush();
+}
+
+void TConsoleIo::PrintWrapped(const QString &text)
+{
+    QStringList lines;
+    for (const QString &line : text.split(u'\n'))
+        lines << (line.size() <= m_width ? QStringList{line} : WrapText(line, m_width));
+    Print(lines.join(u'\n'));
 }
 
 void TConsoleIo::PrintBold(const QString &text)
@@ -57,18 +76,69 @@ void TConsoleIo::MessageBox(TDialogType type, const QString &text)
 {
     Print();
     PrintBold(DialogTitle(type));
-    Print(text);
-    QString line;
-    ReadLine(QStringLiteral("[OK]? "), line);
+    PrintWrapped(text);
+    const QString prompt = QStringLiteral("[OK]? ");
+    if (!Scripted()) {
+        QString line;
+        ReadLine(prompt, line);
+        return;
+    }
+    // A script need not answer a notice, which comes or not with the state
+    // of the file and the disk; a line that acknowledges it is taken.
+    const std::optional<TInputLine> &next = PeekLine();
+    if (next && AcknowledgesNotice(next->Bytes)) {
+        m_out << PrintableText(prompt);
+        TakeLine(prompt);
+        return;
+    }
+    m_out << PrintableText(QStringLiteral("[OK]")) << '\n';
+    m_out.flush();
 }
 
-std::optional<QByteArray> TConsoleIo::ReadInputLine(bool &cut)
+TButton TConsoleIo::Choose(TQuestionKey key, TButtons buttons, TButton defaultButton)
+{
+    QStringList shown;
+    QStringList names;
+    for (const TButton button : ButtonOrder) {
+        if (!buttons.testFlag(button))
+            continue;
+        const QString name = ButtonName(button);
+        names << name;
+        shown << (button == defaultButton ? QLatin1Char('[') + name + QLatin1Char(']') : name);
+    }
+    const QString prompt =
+        QuestionInfo(key).Name + QStringLiteral(": ") + shown.join(u'/') + QStringLiteral("? ");
+
+    const auto preset = m_answers.constFind(key);
+    if (preset != m_answers.constEnd()) {
+        m_out << PrintableText(prompt) << Platform::LowerAscii(ButtonName(*preset)) << '\n';
+        m_out.flush();
+        return *preset;
+    }
+
+    const bool hasDefault = defaultButton != TButton::None && buttons.testFlag(defaultButton);
+    QString line;
+    while (ReadLine(prompt, line)) {
+        if (line.trimmed().isEmpty() && hasDefault)
+            return defaultButton;
+        const std::optional<TButton> button = AnswerButton(line);
+        if (button && buttons.testFlag(*button))
+            return *button;
+        Refuse(QStringLiteral("Please answer ") + JoinAlternatives(names) +
+               QStringLiteral(" (or the first letter)."));
+    }
+    // No line for this prompt: the close box.
+    return TButton::Cancel;
+}
+
+std::optional<TConsoleIo::TInputLine> TConsoleIo::ReadInputLine()
 {
     // Read in pieces, so that an endless line costs no more memory than
     // the part that is kept.
     std::array<char, 4096> piece{};
-    QByteArray bytes;
-    cut = false;
+    TInputLine input;
+    QByteArray &bytes = input.Bytes;
+    bool &cut = input.Cut;
     bool anything = false;
     bool ended = false;
     while (!ended) {
@@ -102,34 +172,73 @@ std::optional<QByteArray> TConsoleIo::ReadInputLine(bool &cut)
         if (bytes.size() - lead < length)
             bytes.truncate(lead);
     }
-    return bytes;
+    return input;
+}
+
+const std::optional<TConsoleIo::TInputLine> &TConsoleIo::PeekLine()
+{
+    if (!m_peeked) {
+        m_pending = ReadInputLine();
+        m_peeked = true;
+    }
+    return m_pending;
+}
+
+QString TConsoleIo::TakeLine(const QString &prompt)
+{
+    const TInputLine input = *m_pending;
+    m_peeked = false;
+    m_pending.reset();
+    ++m_lineNumber;
+    m_lastPrompt = prompt;
+    m_lastLine = QString::fromUtf8(input.Bytes);
+    // A terminal has echoed the line and its end already.
+    if (Scripted())
+        m_out << PrintableText(m_lastLine) << '\n';
+    if (input.Cut)
+        m_out << QStringLiteral("(The line was longer than %1 bytes: the rest of it was "
+                                "ignored.)")
+                     .arg(MaxInputLineBytes)
+              << '\n';
+    m_out.flush();
+    return m_lastLine;
 }
 
 bool TConsoleIo::ReadLine(const QString &prompt, QString &line)
 {
+    // The prompt is out before the read waits.
     m_out << PrintableText(prompt);
     m_out.flush();
-    bool cut = false;
-    const std::optional<QByteArray> bytes = m_ended ? std::nullopt : ReadInputLine(cut);
-    if (bytes) {
-        line = QString::fromUtf8(*bytes);
-        // A terminal has echoed the line and its end already.
-        if (m_echoInput)
-            m_out << PrintableText(line) << '\n';
-        if (cut)
-            m_out << QStringLiteral("(The line was longer than %1 bytes: the rest of it was "
-                                    "ignored.)")
-                         .arg(MaxInputLineBytes)
-                  << '\n';
+    if (!PeekLine()) {
+        // The end of a script is final; on a terminal the next prompt reads
+        // afresh, so a Ctrl-D answers this prompt only.
+        if (Scripted())
+            m_ranOut = true;
+        else
+            m_peeked = false;
+        line.clear();
+        // The prompt's line still wants its end.
+        m_out << '\n';
         m_out.flush();
-        return true;
+        return false;
     }
-    // The prompt's line still wants its end.
-    m_ended = true;
-    line.clear();
-    m_out << '\n';
-    m_out.flush();
-    return false;
+    line = TakeLine(prompt);
+    return true;
+}
+
+void TConsoleIo::Refuse(const QString &hint)
+{
+    if (!Scripted()) {
+        Print(hint);
+        return;
+    }
+    QString prompt = m_lastPrompt;
+    while (prompt.endsWith(u' '))
+        prompt.chop(1);
+    throw TScriptRejected(
+        QStringLiteral("input line %1 does not fit the prompt \"%2\": \"%3\" (%4)")
+            .arg(m_lineNumber)
+            .arg(PrintableText(prompt), PrintableText(m_lastLine), hint));
 }
 
 TConsoleUi::TConsoleUi(TConsoleIo &io, TLineTable &lines, const QStringList &arguments)
@@ -142,57 +251,34 @@ void TConsoleUi::SetSettingsSource(std::function<const TLoggerSettings *()> sour
     m_lineSettings.SetSettingsSource(std::move(source));
 }
 
-TButton TConsoleUi::AskQuestion(const QString &text, TDialogType type, TButtons buttons,
-                                TButton defaultButton)
+TButton TConsoleUi::AskQuestion(TQuestionKey key, const QString &text, TDialogType type,
+                                TButtons buttons, TButton defaultButton)
 {
     m_io.Print();
     m_io.PrintBold(DialogTitle(type));
-    m_io.Print(text);
-
-    QStringList shown;
-    QStringList names;
-    for (const TButton button : ButtonOrder) {
-        if (!buttons.testFlag(button))
-            continue;
-        const QString name = ButtonName(button);
-        names << name;
-        shown << (button == defaultButton ? QLatin1Char('[') + name + QLatin1Char(']') : name);
-    }
-    const QString prompt = shown.join(u'/') + QStringLiteral("? ");
-    const bool hasDefault = defaultButton != TButton::None && buttons.testFlag(defaultButton);
-
-    QString line;
-    while (m_io.ReadLine(prompt, line)) {
-        const QString answer = Platform::LowerAscii(line.trimmed());
-        if (answer.isEmpty() && hasDefault)
-            return defaultButton;
-        // A button's name or its first letter, in any letter case.
-        for (const TButton button : ButtonOrder) {
-            const QString name = Platform::LowerAscii(ButtonName(button));
-            if (buttons.testFlag(button) && (answer == name || answer == name.left(1)))
-                return button;
-        }
-        m_io.Print(QStringLiteral("Please answer ") + JoinAlternatives(names) +
-                   QStringLiteral(" (or the first letter)."));
-    }
-    // The end of input closes the box.
-    return TButton::Cancel;
+    m_io.PrintWrapped(text);
+    return m_io.Choose(key, buttons, defaultButton);
 }
 
-TButton TConsoleUi::AskAboutFolder(const QString &text, TDialogType type, TButtons buttons,
-                                   TButton defaultButton, const QString &folder)
+TButton TConsoleUi::AskAboutFolder(TQuestionKey key, const QString &text, TDialogType type,
+                                   TButtons buttons, TButton defaultButton, const QString &folder)
 {
     // The Windows path alone does not say where to look on this machine.
     const QString resolved = Platform::ResolveWindowsPath(folder);
     if (resolved == folder)
-        return AskQuestion(text, type, buttons, defaultButton);
-    return AskQuestion(text + QStringLiteral("\n(On this machine: ") + resolved + u')', type,
+        return AskQuestion(key, text, type, buttons, defaultButton);
+    return AskQuestion(key, text + QStringLiteral("\n(On this machine: ") + resolved + u')', type,
                        buttons, defaultButton);
 }
 
 void TConsoleUi::ShowNotice(const QString &text, TDialogType type)
 {
     m_io.MessageBox(type, text);
+}
+
+void TConsoleUi::ShowStatus(const QString &text)
+{
+    m_io.PrintWrapped(text);
 }
 
 void TConsoleUi::CloseMainWindow()
@@ -253,7 +339,7 @@ void TConsoleUi::PrintMainFields()
 void TConsoleUi::PrintMainWindow()
 {
     PrintMainFields();
-    m_io.Print(QStringLiteral("Commands: wizard (w), lines (l), save (s), exit (x), help"));
+    m_io.Print(QStringLiteral("Commands: wizard (w), lines (l), save (s), exit (x), help (?)"));
 }
 
 void TConsoleUi::PrintMainHelp()
@@ -262,9 +348,9 @@ void TConsoleUi::PrintMainHelp()
         QStringLiteral("  wizard, w  Run Wizard: reload logger.ini and ask the set-up questions\n"
                        "  lines, l   Rename Lines: open the line settings\n"
                        "  save, s    Save Changes: write the settings to logger.ini\n"
-                       "  exit, x    Exit (asks \"Save Changes?\" after changes)\n"
-                       "  help       this list\n"
-                       "The end of input closes the window without saving."));
+                       "  exit, x    Exit (asks \"Save Changes?\" after changes); also quit, q\n"
+                       "  help, ?    this list\n"
+                       "The end of input (Ctrl-D) closes the window without saving."));
 }
 
 void Dispatch(TConsoleIo &io, const std::function<void()> &handler)
@@ -273,6 +359,8 @@ void Dispatch(TConsoleIo &io, const std::function<void()> &handler)
     try {
         handler();
         return;
+    } catch (const TScriptRejected &) {
+        throw;
     } catch (const EAppError &error) {
         message = error.Message();
     } catch (const std::exception &error) {
@@ -306,16 +394,20 @@ int TConsoleUi::RunMainWindow(TMainLogic &logic)
             showWindow = true;
         } else if (command == u"save" || command == u"s") {
             Dispatch(m_io, [&] { logic.BtnSaveChangesClick(); });
-        } else if (command == u"exit" || command == u"x") {
+        } else if (command == u"exit" || command == u"x" || command == u"quit" || command == u"q") {
             Dispatch(m_io, [&] { logic.BtnExitClick(); });
-        } else if (command == u"help") {
+        } else if (command == u"help" || command == u"?") {
             PrintMainHelp();
         } else {
-            m_io.Print(QStringLiteral("Unknown command \"") + line.trimmed() +
-                       QStringLiteral("\"; type help for the list of commands."));
+            m_io.Refuse(QStringLiteral("Unknown command \"") + line.trimmed() +
+                        QStringLiteral("\"; type help for the list of commands."));
         }
     }
-    return logic.ExitCode;
+    if (logic.ExitCode != 0)
+        return logic.ExitCode;
+    // The end of a script is taken as the close box or Cancel, but the
+    // script is told that its set-up did not end as written.
+    return m_io.InputRanOut() && logic.UnsavedChanges() ? InputRanOutExitStatus : 0;
 }
 
 bool TerminalTakesBold(bool outputIsTerminal)
@@ -325,21 +417,45 @@ bool TerminalTakesBold(bool outputIsTerminal)
            qEnvironmentVariable("NO_COLOR").isEmpty();
 }
 
-int RunConsole(const QStringList &arguments)
+int TerminalWidth()
+{
+    bool ok = false;
+    const int columns = qEnvironmentVariableIntValue("COLUMNS", &ok);
+    if (ok && columns > 0)
+        return columns;
+    winsize size{};
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0)
+        return size.ws_col;
+    return DefaultTerminalWidth;
+}
+
+int RunConsole(const QStringList &arguments, const QMap<TQuestionKey, TButton> &answers)
 {
     if (DtmMain == nullptr)
         DtmMain = new TDtmMain(QCoreApplication::instance()); // lives until the program ends
 
     QFile input;
     QFile output;
-    if (!input.open(stdin, QIODevice::ReadOnly) || !output.open(stdout, QIODevice::WriteOnly))
+    // Unbuffered reads of the descriptor: after a Ctrl-D a terminal is read
+    // again, and no stream remembers the end.
+    if (!input.open(STDIN_FILENO, QIODevice::ReadOnly | QIODevice::Unbuffered) ||
+        !output.open(stdout, QIODevice::WriteOnly))
         return 1;
     QTextStream out(&output);
-    TConsoleIo io(input, out, isatty(STDIN_FILENO) == 0,
-                  TerminalTakesBold(isatty(STDOUT_FILENO) != 0));
+    const TInputSource source =
+        isatty(STDIN_FILENO) != 0 ? TInputSource::Terminal : TInputSource::Script;
+    TConsoleIo io(input, out, source, TerminalTakesBold(isatty(STDOUT_FILENO) != 0),
+                  TerminalWidth());
+    io.SetAnswers(answers);
 
     TConsoleUi ui(io, DtmMain->MTblLines, arguments);
     TMainLogic logic(ui, DtmMain->MTblLines);
     ui.SetSettingsSource([&logic] { return logic.Settings.get(); });
-    return ui.RunMainWindow(logic);
+    try {
+        return ui.RunMainWindow(logic);
+    } catch (const TScriptRejected &rejected) {
+        out.flush();
+        std::fprintf(stderr, "logger-wizard: %s\n", qPrintable(rejected.Message()));
+        return UsageExitStatus;
+    }
 }

@@ -4,12 +4,14 @@
 #include "app/userinterface.h"
 
 #include <QIODevice>
+#include <QMap>
 #include <QString>
 #include <QStringList>
 #include <QTextStream>
 
 #include <functional>
 #include <optional>
+#include <utility>
 
 class TLineTable;
 class TLoggerSettings;
@@ -19,42 +21,95 @@ class TMainLogic;
 // and dropped.
 inline constexpr qsizetype MaxInputLineBytes = qsizetype(64) * 1024;
 
+// Where the terminal's input comes from. A terminal is answered by a person:
+// a line that fits no prompt gets a hint and the prompt again, and Ctrl-D
+// answers only the prompt where it is pressed. A script (a file or a pipe)
+// is echoed after each prompt, a line that fits no prompt ends the run, and
+// its end is final.
+enum class TInputSource { Terminal, Script };
+
+// The width assumed when the terminal's is unknown.
+inline constexpr int DefaultTerminalWidth = 80;
+
+// A scripted input line that the prompt it met does not accept; ends the
+// run with a usage error, before anything more is asked or saved.
+class TScriptRejected
+{
+public:
+    explicit TScriptRejected(QString message) : m_message(std::move(message)) {}
+    const QString &Message() const { return m_message; }
+
+private:
+    QString m_message;
+};
+
 // Line-oriented terminal input and output. Every read first flushes what was
-// printed; the end of input is final. Input read from a file or a pipe is
-// echoed after its prompt so that the output reads like a session. All text
-// is printed through PrintableText.
+// printed. All text is printed through PrintableText.
 class TConsoleIo
 {
 public:
-    TConsoleIo(QIODevice &input, QTextStream &out, bool echoInput, bool styled);
+    TConsoleIo(QIODevice &input, QTextStream &out, TInputSource source, bool styled,
+               int width = DefaultTerminalWidth);
 
     // Prints text as lines: each "\n" starts a new line.
     void Print(const QString &text = QString());
-    // The same, bold when the output is a terminal.
+    // The same, each line broken at blanks to fit the width.
+    void PrintWrapped(const QString &text);
+    // The same as Print, bold when the output is a terminal.
     void PrintBold(const QString &text);
     // A message box with the single button OK: its type's title, the text,
-    // then one line (or the end of input) as its OK.
+    // then its OK. A terminal takes any line (or Ctrl-D) as the OK; a script
+    // needs none, and a line "ok", "o" or empty is taken as the OK.
     void MessageBox(TDialogType type, const QString &text);
+    // A question's prompt, "key: [Yes]/No? ", answered by --answer, or by a
+    // line with a button's name or first letter (empty: the default).
+    // Returns Cancel when the input gives none (the close box).
+    TButton Choose(TQuestionKey key, TButtons buttons, TButton defaultButton);
     // Prints the prompt and reads one line (UTF-8, without its CR LF or LF);
-    // false at the end of input. A line longer than MaxInputLineBytes is
-    // cut there, with one hint line.
+    // false when there is none for this prompt: the end of a script, or
+    // Ctrl-D on a terminal. A line longer than MaxInputLineBytes is cut
+    // there, with one hint line.
     bool ReadLine(const QString &prompt, QString &line);
-    bool AtEnd() const { return m_ended; }
+    // The line just read does not fit its prompt: on a terminal the hint is
+    // printed (and the caller asks again); a script ends with TScriptRejected.
+    void Refuse(const QString &hint);
+
+    // Questions answered without reading input, echoed like typed answers.
+    void SetAnswers(const QMap<TQuestionKey, TButton> &answers) { m_answers = answers; }
+    bool Scripted() const { return m_source == TInputSource::Script; }
+    // A prompt wanted a line after the script had ended.
+    bool InputRanOut() const { return m_ranOut; }
+    int Width() const { return m_width; }
 
 private:
-    // The next line's bytes, at most MaxInputLineBytes; nullopt at the end
-    // of input. cut tells whether the line was longer.
-    std::optional<QByteArray> ReadInputLine(bool &cut);
+    struct TInputLine
+    {
+        QByteArray Bytes;
+        bool Cut = false;
+    };
+    // The next line, at most MaxInputLineBytes; nullopt at the end of input.
+    std::optional<TInputLine> ReadInputLine();
+    // The next line without taking it; nullopt at the end of a script.
+    const std::optional<TInputLine> &PeekLine();
+    // Takes the line PeekLine returned, echoed after the prompt.
+    QString TakeLine(const QString &prompt);
 
     QIODevice &m_in;
     QTextStream &m_out;
-    bool m_echoInput;
+    TInputSource m_source;
     bool m_styled;
-    bool m_ended = false;
+    int m_width;
+    QMap<TQuestionKey, TButton> m_answers;
+    std::optional<TInputLine> m_pending;
+    bool m_peeked = false;
+    bool m_ranOut = false;
+    int m_lineNumber = 0; // of the last line taken
+    QString m_lastPrompt;
+    QString m_lastLine;
 };
 
 // Runs a handler as the event loop would: an error it raises is shown in an
-// error box and the window goes on.
+// error box and the window goes on. A rejected script line ends the run.
 void Dispatch(TConsoleIo &io, const std::function<void()> &handler);
 
 // The user-interface operations over a plain terminal: questions and notices
@@ -68,12 +123,13 @@ public:
     // Where the line settings window finds the loaded settings.
     void SetSettingsSource(std::function<const TLoggerSettings *()> source);
 
-    TButton AskQuestion(const QString &text, TDialogType type, TButtons buttons,
+    TButton AskQuestion(TQuestionKey key, const QString &text, TDialogType type, TButtons buttons,
                         TButton defaultButton) override;
     // The question, then a line with the folder's place on this machine.
-    TButton AskAboutFolder(const QString &text, TDialogType type, TButtons buttons,
-                           TButton defaultButton, const QString &folder) override;
+    TButton AskAboutFolder(TQuestionKey key, const QString &text, TDialogType type,
+                           TButtons buttons, TButton defaultButton, const QString &folder) override;
     void ShowNotice(const QString &text, TDialogType type) override;
+    void ShowStatus(const QString &text) override;
     void CloseMainWindow() override;
     void ShowLineSettingsModal(int height) override;
     int ScreenHeight() override;
@@ -84,7 +140,9 @@ public:
                         const QString &recordingPath) override;
 
     // Start-up, then the main window's commands until the window is closed
-    // or the input ends (the close box). Returns the program's exit status.
+    // or the input ends (the close box). Returns the program's exit status:
+    // the logic's, or 3 when a script ran out and changes were left unsaved.
+    // A rejected script line is raised as TScriptRejected.
     int RunMainWindow(TMainLogic &logic);
 
     TConsoleLineSettings &LineSettings() { return m_lineSettings; }
@@ -109,8 +167,17 @@ private:
 // unset counts as dumb), and never while NO_COLOR is set to anything but "".
 bool TerminalTakesBold(bool outputIsTerminal);
 
+// The exit status of a script that ran out with changes unsaved.
+inline constexpr int InputRanOutExitStatus = 3;
+
+// The terminal's width in columns: COLUMNS when it holds one, else the size
+// of the terminal on standard output, else DefaultTerminalWidth.
+int TerminalWidth();
+
 // The terminal front-end on standard input and output: creates DtmMain when
 // it does not exist yet, runs start-up and the main window, returns the exit
-// status. arguments are the command-line arguments (switches "auto",
-// "ShowIntro"). Needs a QCoreApplication, no display.
-int RunConsole(const QStringList &arguments);
+// status (a rejected script line: 2, reported on standard error). arguments
+// are the command-line arguments (switches "auto", "ShowIntro"); answers
+// answer questions without reading input. Needs a QCoreApplication, no
+// display.
+int RunConsole(const QStringList &arguments, const QMap<TQuestionKey, TButton> &answers = {});

@@ -9,6 +9,8 @@
 
 #include <QScopedValueRollback>
 
+#include <algorithm>
+
 bool TMainLogic::PathWarningShown = false;
 
 namespace {
@@ -40,6 +42,7 @@ const QString SaveNewText = QStringLiteral("Save new settings?");
 const QString SaveChangesText = QStringLiteral("Save Changes?");
 const QString IncompleteSaveText =
     QStringLiteral("The settings could not be completely saved to logger.ini.\nNot written: ");
+const QString ReasonText = QStringLiteral("\nReason: ");
 
 const QString FolderMissingHead = QStringLiteral(
     "The recording path does not exist!\nPlease verify that the logger can record to the path:\n");
@@ -84,6 +87,23 @@ void ForEveryRow(TLineTable &lines, const std::function<void(int row)> &change)
     lines.First();
 }
 
+// The last part of a Windows or native path: "logger.003".
+QString FileNameOf(const QString &path)
+{
+    const qsizetype folderEnd =
+        std::max({path.lastIndexOf(u'\\'), path.lastIndexOf(u'/'), path.lastIndexOf(u':')});
+    return path.mid(folderEnd + 1);
+}
+
+// Whole megabytes with thousands separators, as the terminal reports sizes.
+QString Megabytes(qint64 value)
+{
+    QString digits = QString::number(value < 0 ? -value : value);
+    for (qsizetype at = digits.size() - 3; at > 0; at -= 3)
+        digits.insert(at, u',');
+    return (value < 0 ? QStringLiteral("-") : QString()) + digits + QStringLiteral(" MB");
+}
+
 bool ModeDiffersFrom(const TLineTable &lines, const QString &mode)
 {
     return !Platform::EqualsIgnoringAsciiCase(lines.AsString(TLineField::Mode), mode);
@@ -104,7 +124,10 @@ QString IncompleteSaveReport(const TSaveResult &result)
     QString units = result.FailedUnits.mid(0, NamedUnits).join(QStringLiteral(", "));
     if (result.FailedUnits.size() > NamedUnits)
         units += QStringLiteral(" and %1 more").arg(result.FailedUnits.size() - NamedUnits);
-    return IncompleteSaveText + units + u'.';
+    QString text = IncompleteSaveText + units + u'.';
+    if (!result.Reason.isEmpty())
+        text += ReasonText + result.Reason;
+    return text;
 }
 
 TMainLogic::TMainLogic(TUserInterface &ui, TLineTable &lines)
@@ -147,10 +170,45 @@ bool TMainLogic::Save()
         const QScopedValueRollback<bool> saving(m_saving, true);
         result = Settings->SaveSettings();
     }
-    if (result.Complete())
+    if (result.Complete()) {
+        m_saved = true;
+        const QString backup = result.BackupFile.isEmpty()
+                                   ? QStringLiteral("no backup made")
+                                   : QStringLiteral("backup ") + FileNameOf(result.BackupFile);
+        m_ui.ShowStatus(QStringLiteral("Saved %1 (%2).").arg(FileNameOf(IniFileName), backup));
         return true;
+    }
     m_ui.ShowNotice(IncompleteSaveReport(result), TDialogType::Error);
     return false;
+}
+
+TButton TMainLogic::Ask(TQuestionKey key, const QString &text, TDialogType type,
+                        TButton defaultButton)
+{
+    return m_ui.AskQuestion(key, text, type, QuestionInfo(key).Buttons, defaultButton);
+}
+
+void TMainLogic::MarkModified()
+{
+    Modified = true;
+    m_saved = false;
+}
+
+void TMainLogic::BudgetQuotas()
+{
+    TLoggerSettings &s = *Settings;
+    QList<QVariant> before;
+    for (int row = 0; row < m_lines.RowCount(); ++row)
+        before << m_lines.Value(row, TLineField::MaxMegabytes);
+    s.BudgetMaxMegabytes();
+    qsizetype changed = 0;
+    for (int row = 0; row < m_lines.RowCount(); ++row)
+        changed += m_lines.Value(row, TLineField::MaxMegabytes) != before.value(row) ? 1 : 0;
+    m_ui.ShowStatus(QStringLiteral("Space budget: the quota of %1 %2 changed; the quotas now total "
+                                   "%3.")
+                        .arg(changed)
+                        .arg(changed == 1 ? QStringLiteral("line") : QStringLiteral("lines"),
+                             Megabytes(s.TotalMaxMegabytes)));
 }
 
 void TMainLogic::WMStartup()
@@ -185,9 +243,10 @@ void TMainLogic::CheckRecordingFolder()
     if (Platform::FolderExists(Settings->LocalPath) || PathWarningShown)
         return;
     PathWarningShown = true;
+    const TQuestionKey key = TQuestionKey::MissingFolder;
     const TButton answer = m_ui.AskAboutFolder(
-        FolderMissingHead + Settings->LocalPath + FolderMissingTail, TDialogType::Error,
-        TButton::Yes | TButton::No, TButton::Yes, Settings->LocalPath);
+        key, FolderMissingHead + Settings->LocalPath + FolderMissingTail, TDialogType::Error,
+        QuestionInfo(key).Buttons, TButton::Yes, Settings->LocalPath);
     if (answer == TButton::Yes)
         CloseAndEnd();
 }
@@ -213,7 +272,7 @@ void TMainLogic::BtnRunWizardClick()
 void TMainLogic::BtnRenameLinesClick()
 {
     RunStep([this] {
-        Modified = true;
+        MarkModified();
         m_ui.ShowLineSettingsModal(SizeLineSettingsWindow());
     });
 }
@@ -230,8 +289,8 @@ void TMainLogic::BtnExitClick()
 {
     RunStep([this] {
         if (Modified && HasSettings()) {
-            const TButton answer = m_ui.AskQuestion(SaveChangesText, TDialogType::Confirmation,
-                                                    TButton::Yes | TButton::No, TButton::Yes);
+            const TButton answer = Ask(TQuestionKey::SaveChanges, SaveChangesText,
+                                       TDialogType::Confirmation, TButton::Yes);
             // An incomplete save keeps the window open, so the changes can
             // be saved again or given up by a second Exit.
             if (answer == TButton::Yes && !Save())
@@ -247,7 +306,7 @@ void TMainLogic::RunWizard()
         if (!HasSettings())
             return;
         TLoggerSettings &s = *Settings;
-        Modified = true;
+        MarkModified();
 
         if (s.LoggerModel == UnknownLoggerModel) {
             if (!m_ui.HasCommandLineSwitch(QStringLiteral("auto")))
@@ -259,8 +318,8 @@ void TMainLogic::RunWizard()
         ShowSettings();
 
         if (m_ui.HasCommandLineSwitch(QStringLiteral("ShowIntro")) &&
-            m_ui.AskQuestion(IntroText, TDialogType::Information, TButton::Yes | TButton::No,
-                             TButton::Yes) == TButton::No)
+            Ask(TQuestionKey::Intro, IntroText, TDialogType::Information, TButton::Yes) ==
+                TButton::No)
             CloseAndEnd();
 
         m_ui.ProcessPendingEvents();
@@ -269,7 +328,8 @@ void TMainLogic::RunWizard()
             m_ui.ShowNotice(SeveralTypesText, TDialogType::Warning);
 
         const qint32 freeMB = GetDiskFreeMB(s.LocalPath);
-        if (freeMB < 0 || GetDiskSizeMB(s.LocalPath) < 0)
+        const qint32 sizeMB = freeMB < 0 ? -1 : GetDiskSizeMB(s.LocalPath);
+        if (sizeMB < 0)
             DiskInfoUnavailable = true;
 
         if (!DiskInfoUnavailable &&
@@ -277,8 +337,13 @@ void TMainLogic::RunWizard()
             m_ui.ShowNotice(DiskSizeText, TDialogType::Warning);
 
         AskT1Type();
-        if (!DiskInfoUnavailable)
+        if (!DiskInfoUnavailable) {
+            // The figures this run measured, so the answers can be weighed
+            // against them.
+            m_ui.ShowStatus(QStringLiteral("Recording disk %1: %2, %3 free.")
+                                .arg(s.LocalPath, Megabytes(sizeMB), Megabytes(freeMB)));
             AskMinDiskFree();
+        }
         AskPotsLines();
         AskCallAnalysis();
 
@@ -286,8 +351,8 @@ void TMainLogic::RunWizard()
             const qint64 total = s.TotalMaxMegabytes;
             if (AboveEightyPercent(total, GetDiskFreeMB(s.LocalPath))) {
                 bool over = false;
-                if (m_ui.AskQuestion(RecordingsOnlyText, TDialogType::Information,
-                                     TButton::Yes | TButton::No, TButton::Yes) == TButton::Yes) {
+                if (Ask(TQuestionKey::RecordingsOnly, RecordingsOnlyText, TDialogType::Information,
+                        TButton::Yes) == TButton::Yes) {
                     s.DiskOnlyForRecordings = true;
                     over = AboveEightyPercent(total, GetDiskSizeMB(s.LocalPath));
                 } else {
@@ -295,7 +360,7 @@ void TMainLogic::RunWizard()
                     over = AboveEightyPercent(total, GetDiskFreeMB(s.LocalPath));
                 }
                 if (over)
-                    s.BudgetMaxMegabytes();
+                    BudgetQuotas();
             }
         }
 
@@ -304,8 +369,8 @@ void TMainLogic::RunWizard()
             m_ui.ShowLineSettingsModal(height);
 
         if (m_ui.HasCommandLineSwitch(QStringLiteral("auto"))) {
-            if (m_ui.AskQuestion(SaveNewText, TDialogType::Confirmation, TButton::Yes | TButton::No,
-                                 TButton::Yes) == TButton::Yes &&
+            if (Ask(TQuestionKey::SaveNew, SaveNewText, TDialogType::Confirmation, TButton::Yes) ==
+                    TButton::Yes &&
                 !Save())
                 ExitCode = 1;
             CloseAndEnd();
@@ -322,20 +387,19 @@ void TMainLogic::AskMinDiskFree()
         s.SimplePurgeMode = true;
         if (s.UseRelativeMinFreeSpace)
             return;
-        const TButtons yesNo = TButton::Yes | TButton::No;
-        if (m_ui.AskQuestion(AutoMinFreeText, TDialogType::Confirmation, yesNo, TButton::Yes) ==
-            TButton::Yes) {
+        if (Ask(TQuestionKey::MinFreeAuto, AutoMinFreeText, TDialogType::Confirmation,
+                TButton::Yes) == TButton::Yes) {
             s.UseRelativeMinFreeSpace = true;
             return;
         }
         // Below a tenth of the disk, exactly: 10 x m < size.
         if (10 * qint64(s.MinDiskFreeSpace) >= GetDiskSizeMB(s.LocalPath))
             return;
-        if (m_ui.AskQuestion(MinFreeLowText, TDialogType::Confirmation, yesNo, TButton::Yes) ==
-            TButton::Yes) {
+        if (Ask(TQuestionKey::MinFreeLow, MinFreeLowText, TDialogType::Confirmation,
+                TButton::Yes) == TButton::Yes) {
             s.UseRelativeMinFreeSpace = true;
-        } else if (m_ui.AskQuestion(TenPercentText, TDialogType::Confirmation, yesNo,
-                                    TButton::Yes) == TButton::Yes) {
+        } else if (Ask(TQuestionKey::MinFreeTenPercent, TenPercentText, TDialogType::Confirmation,
+                       TButton::Yes) == TButton::Yes) {
             s.MinDiskFreeSpace = GetDiskSizeMB(s.LocalPath) / 10;
         } else {
             m_ui.ShowNotice(CarefulText, TDialogType::Warning);
@@ -349,8 +413,7 @@ void TMainLogic::AskT1Type()
         if (!HasSettings() || Settings->LoggerModel != T1LoggerModel)
             return;
         TLoggerSettings &s = *Settings;
-        const bool pri =
-            m_ui.AskQuestion(T1TypeText, TDialogType::Confirmation, TButton::Yes | TButton::No,
+        const bool pri = Ask(TQuestionKey::T1Isdn, T1TypeText, TDialogType::Confirmation,
                              YesOrNo(s.IsdnPri == 1)) == TButton::Yes;
         s.CallAnalysis = !pri;
         s.IsdnPri = pri ? 1 : 0;
@@ -373,9 +436,8 @@ void TMainLogic::AskPotsLines()
         if (!HasSettings() || Settings->LoggerModel == T1LoggerModel)
             return;
         TLoggerSettings &s = *Settings;
-        const TButton answer = m_ui.AskQuestion(PotsText, TDialogType::Confirmation,
-                                                TButton::Yes | TButton::No | TButton::Cancel,
-                                                YesOrNo(s.NumberFieldOnInCalled));
+        const TButton answer = Ask(TQuestionKey::Pots, PotsText, TDialogType::Confirmation,
+                                   YesOrNo(s.NumberFieldOnInCalled));
         if (answer == TButton::Cancel)
             CloseAndEnd();
         s.PotsLines = answer == TButton::Yes;
@@ -407,9 +469,8 @@ void TMainLogic::AskCallAnalysis()
             s.CallAnalysis = true;
             return;
         }
-        s.CallAnalysis =
-            m_ui.AskQuestion(CallAnalysisText, TDialogType::Confirmation,
-                             TButton::Yes | TButton::No, YesOrNo(s.CallAnalysis)) == TButton::Yes;
+        s.CallAnalysis = Ask(TQuestionKey::CallAnalysis, CallAnalysisText,
+                             TDialogType::Confirmation, YesOrNo(s.CallAnalysis)) == TButton::Yes;
         ForEveryRow(m_lines, [&](int) {
             m_lines.SetBoolean(TLineField::EnableCallAnalysis, s.CallAnalysis);
         });

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/questionkeys.h"
 #include "settings/loggersettings.h"
 
 #include <QString>
@@ -46,6 +47,8 @@ public:
     // 0, or 1 after an unattended run whose save was incomplete.
     int ExitCode = 0;
     bool Closed() const { return m_closed; }
+    // Changes exist that no complete save has written since they were made.
+    bool UnsavedChanges() const { return Modified && !m_saved; }
     // True while SaveSettings runs (its retry pauses let the window repaint).
     bool Saving() const { return m_saving; }
 
@@ -60,8 +63,14 @@ private:
     void RunStep(const std::function<void()> &step);
     // Closes the main window and ends the running sequence.
     [[noreturn]] void CloseAndEnd();
-    // Saves; an incomplete save is reported and returns false.
+    // Saves; a complete save is reported as a status line, an incomplete
+    // one in an error notice, and returns false.
     bool Save();
+    // Asks the question with the buttons its key offers.
+    TButton Ask(TQuestionKey key, const QString &text, TDialogType type, TButton defaultButton);
+    void MarkModified();
+    // The space budget, then a status line with what it changed.
+    void BudgetQuotas();
     void CheckRecordingFolder();
     bool HasSettings() const { return Settings != nullptr; }
 
@@ -69,5 +78,6 @@ private:
     TLineTable &m_lines;
     bool m_closed = false;
     bool m_saving = false;
+    bool m_saved = false; // a complete save since Modified was last set
     int m_depth = 0;
 };

@@ -15,8 +15,8 @@ TQtUserInterface::TQtUserInterface(TFrmMain &window, QStringList arguments)
 {
 }
 
-TButton TQtUserInterface::AskQuestion(const QString &text, TDialogType type, TButtons buttons,
-                                      TButton defaultButton)
+TButton TQtUserInterface::AskQuestion(TQuestionKey /*key*/, const QString &text, TDialogType type,
+                                      TButtons buttons, TButton defaultButton)
 {
     return ShowMessageDialog(&m_window, text, type, buttons, defaultButton);
 }

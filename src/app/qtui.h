@@ -14,7 +14,7 @@ public:
     // arguments: the command line after the program name.
     TQtUserInterface(TFrmMain &window, QStringList arguments);
 
-    TButton AskQuestion(const QString &text, TDialogType type, TButtons buttons,
+    TButton AskQuestion(TQuestionKey key, const QString &text, TDialogType type, TButtons buttons,
                         TButton defaultButton) override;
     void ShowNotice(const QString &text, TDialogType type) override;
     void CloseMainWindow() override;

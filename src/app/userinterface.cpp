@@ -40,3 +40,18 @@ QString PrintableText(const QString &text)
     }
     return printable;
 }
+
+QStringList WrapText(const QString &text, int width)
+{
+    QStringList lines;
+    QString current;
+    for (const QString &word : text.split(u' ', Qt::SkipEmptyParts)) {
+        if (!current.isEmpty() && current.size() + 1 + word.size() > width) {
+            lines << current;
+            current.clear();
+        }
+        current += (current.isEmpty() ? QString() : QStringLiteral(" ")) + word;
+    }
+    lines << current;
+    return lines;
+}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/questionkeys.h"
 #include "dialogs/dialogtypes.h"
 
 #include <QString>
@@ -17,22 +18,32 @@ bool HasSwitch(const QStringList &arguments, const QString &name);
 // the screen or retitle the window.
 QString PrintableText(const QString &text);
 
+// Splits text into lines of at most width characters at blanks; a word
+// longer than a line stands on its own.
+QStringList WrapText(const QString &text, int width);
+
 class TUserInterface
 {
 public:
     virtual ~TUserInterface() = default;
 
-    // A modal question; buttons shown in the order Yes, No, OK, Cancel.
-    virtual TButton AskQuestion(const QString &text, TDialogType type, TButtons buttons,
-                                TButton defaultButton) = 0;
+    // A modal question; buttons shown in the order Yes, No, OK, Cancel. The
+    // key names the question for the terminal and its scripts.
+    virtual TButton AskQuestion(TQuestionKey key, const QString &text, TDialogType type,
+                                TButtons buttons, TButton defaultButton) = 0;
     // A question whose text names a folder: the same question, and a
     // front-end may add where that folder is on this machine.
-    virtual TButton AskAboutFolder(const QString &text, TDialogType type, TButtons buttons,
-                                   TButton defaultButton, const QString & /*folder*/)
+    virtual TButton AskAboutFolder(TQuestionKey key, const QString &text, TDialogType type,
+                                   TButtons buttons, TButton defaultButton,
+                                   const QString & /*folder*/)
     {
-        return AskQuestion(text, type, buttons, defaultButton);
+        return AskQuestion(key, text, type, buttons, defaultButton);
     }
     virtual void ShowNotice(const QString &text, TDialogType type) = 0;
+    // One line saying what just happened (a save, the disk's figures, the
+    // space budget's result), for a front-end that keeps a running account;
+    // the windows show nothing.
+    virtual void ShowStatus(const QString & /*text*/) {}
     // Closes the main window, which ends the program.
     virtual void CloseMainWindow() = 0;
     virtual void ShowLineSettingsModal(int height) = 0;

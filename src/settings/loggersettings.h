@@ -35,6 +35,8 @@ struct TSaveResult
 {
     QStringList FailedUnits; // "System" for the settings unit, "LineNN" for a line unit,
                              // "logger.ini" when the final commit failed
+    QString Reason;          // the last refusal's message, naming the system's reason
+    QString BackupFile;      // the copy made before writing; empty when none was made
     bool Complete() const { return FailedUnits.isEmpty(); }
 };
 
@@ -52,7 +54,8 @@ public:
     qint32 DecodeDevice(const QString &deviceType);
     static QString ModelNameOf(qint32 model);
     TSaveResult SaveSettings();
-    void BackupIniFile(const QString &iniFileName);
+    // Returns the name of the copy made, empty when none was made.
+    QString BackupIniFile(const QString &iniFileName);
     void BudgetMaxMegabytes();
 
     TLineTable &Lines() { return *m_lines; }

@@ -31,6 +31,9 @@ const QString IniUnitName = QStringLiteral("logger.ini");
 class TRetryRun
 {
 public:
+    // reason receives the message of every refusal, so the last one stays.
+    explicit TRetryRun(QString &reason) : m_reason(reason) {}
+
     // Runs the unit's writes (from its first write on every attempt); false
     // when the unit was given up. Only the application's error is retried.
     template <typename Writes> bool Run(Writes &&writes, bool traceRetry)
@@ -44,9 +47,11 @@ public:
                 return true;
             } catch (const Platform::EFileUnusable &) {
                 throw;
-            } catch (const Platform::ETextRefused &) {
+            } catch (const Platform::ETextRefused &error) {
+                m_reason = error.Message();
                 return false; // no attempt can write it; the file is not to blame
-            } catch (const EAppError &) {
+            } catch (const EAppError &error) {
+                m_reason = error.Message();
                 if (traceRetry)
                     Platform::OutputDebugString(QStringLiteral("Retry"));
             }
@@ -56,6 +61,7 @@ public:
     }
 
 private:
+    QString &m_reason;
     bool m_exhausted = false;
 };
 
@@ -82,20 +88,24 @@ TSaveResult TLoggerSettings::SaveSettings()
     const std::unique_ptr<Platform::TProfileWriter> writer =
         WriterFactory ? WriterFactory(IniFileName) : Platform::OpenProfileWriter(IniFileName);
     const THourglass hourglass;
-    BackupIniFile(IniFileName);
+    const QString backup = BackupIniFile(IniFileName);
     // The writer holds the writes until its commit, so a file that turns out
     // to be gone or no regular file has received none of them.
+    TSaveResult result;
     try {
-        return WriteAndCommit(*writer);
-    } catch (const Platform::EFileUnusable &) {
-        return TSaveResult{{IniUnitName}};
+        result = WriteAndCommit(*writer);
+    } catch (const Platform::EFileUnusable &error) {
+        result.FailedUnits = QStringList{IniUnitName};
+        result.Reason = error.Message();
     }
+    result.BackupFile = backup;
+    return result;
 }
 
 TSaveResult TLoggerSettings::WriteAndCommit(Platform::TProfileWriter &writer)
 {
     TSaveResult result;
-    TRetryRun retry;
+    TRetryRun retry(result.Reason);
     const auto write = [&writer](const QString &section, const QString &key, const QString &value) {
         writer.WriteString(section, key, value);
     };
@@ -169,7 +179,7 @@ TSaveResult TLoggerSettings::WriteAndCommit(Platform::TProfileWriter &writer)
     return result;
 }
 
-void TLoggerSettings::BackupIniFile(const QString &iniFileName)
+QString TLoggerSettings::BackupIniFile(const QString &iniFileName)
 {
     for (int slot = 0; slot < BackupSlots; ++slot) {
         const QString candidate = BackupName(iniFileName, slot);
@@ -179,8 +189,10 @@ void TLoggerSettings::BackupIniFile(const QString &iniFileName)
         case Platform::TCopyResult::TargetTaken:
             continue; // taken since we looked: the next slot
         case Platform::TCopyResult::Copied:
+            return candidate;
         case Platform::TCopyResult::Failed: // e.g. no logger.ini: the slot stays free
-            return;
+            return {};
         }
     }
+    return {};
 }

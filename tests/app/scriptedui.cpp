@@ -29,8 +29,9 @@ QString TScriptStep::Describe() const
 {
     switch (Kind) {
     case TKind::Question:
-        return QStringLiteral("question [%1; %2; default %3] \"%4\"")
-            .arg(TypeName(Type), ButtonsName(Buttons), DefaultName(Default), Text);
+        return QStringLiteral("question %1 [%2; %3; default %4] \"%5\"")
+            .arg(QuestionInfo(Key).Name, TypeName(Type), ButtonsName(Buttons), DefaultName(Default),
+                 Text);
     case TKind::Notice:
         return QStringLiteral("notice [%1] \"%2\"").arg(TypeName(Type), Text);
     case TKind::Close:
@@ -42,11 +43,12 @@ QString TScriptStep::Describe() const
 }
 
 // NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the order reads as the dialog does
-TScriptStep Question(const QString &text, TDialogType type, TButtons buttons, TButton defaultButton,
-                     TButton answer)
+TScriptStep Question(TQuestionKey key, const QString &text, TDialogType type, TButtons buttons,
+                     TButton defaultButton, TButton answer)
 {
     TScriptStep step;
     step.Kind = TScriptStep::TKind::Question;
+    step.Key = key;
     step.Text = text;
     step.Type = type;
     step.Buttons = buttons;
@@ -123,10 +125,11 @@ const TScriptStep *TScriptedUi::Take(const TScriptStep &actual)
     return &expected;
 }
 
-TButton TScriptedUi::AskQuestion(const QString &text, TDialogType type, TButtons buttons,
-                                 TButton defaultButton)
+TButton TScriptedUi::AskQuestion(TQuestionKey key, const QString &text, TDialogType type,
+                                 TButtons buttons, TButton defaultButton)
 {
-    const TScriptStep *step = Take(Question(text, type, buttons, defaultButton, TButton::None));
+    const TScriptStep *step =
+        Take(Question(key, text, type, buttons, defaultButton, TButton::None));
     return step ? step->Answer : TButton::Cancel;
 }
 

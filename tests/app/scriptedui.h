@@ -14,6 +14,7 @@ struct TScriptStep
 {
     enum class TKind { Question, Notice, Close, LineWindow };
     TKind Kind = TKind::Close;
+    TQuestionKey Key = TQuestionKey::Intro; // of a question
     QString Text;
     TDialogType Type = TDialogType::Information;
     TButtons Buttons;
@@ -28,8 +29,8 @@ Q_DECLARE_METATYPE(TScriptStep)
 using TScript = QList<TScriptStep>;
 
 // NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the order reads as the dialog does
-TScriptStep Question(const QString &text, TDialogType type, TButtons buttons, TButton defaultButton,
-                     TButton answer);
+TScriptStep Question(TQuestionKey key, const QString &text, TDialogType type, TButtons buttons,
+                     TButton defaultButton, TButton answer);
 TScriptStep Notice(const QString &text, TDialogType type);
 TScriptStep NoticeStartingWith(const QString &text, TDialogType type);
 TScriptStep CloseWindow();
@@ -49,7 +50,8 @@ public:
     int Consumed = 0;
     QStringList Failures;
     QString Caption;
-    QStringList Fields; // application version, model, recording path
+    QStringList Fields;   // application version, model, recording path
+    QStringList Statuses; // every status line, in order
     int PendingEventCalls = 0;
 
     // Every step consumed and nothing unexpected happened.
@@ -58,9 +60,10 @@ public:
     // Starts a new script (keeps the arguments and the screen).
     void Expect(const TScript &script);
 
-    TButton AskQuestion(const QString &text, TDialogType type, TButtons buttons,
+    TButton AskQuestion(TQuestionKey key, const QString &text, TDialogType type, TButtons buttons,
                         TButton defaultButton) override;
     void ShowNotice(const QString &text, TDialogType type) override;
+    void ShowStatus(const QString &text) override { Statuses << text; }
     void CloseMainWindow() override;
     void ShowLineSettingsModal(int height) override;
     int ScreenHeight() override { return Screen; }

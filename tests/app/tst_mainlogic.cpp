@@ -27,7 +27,8 @@ TScriptStep UnknownModel()
 }
 TScriptStep Intro(B answer)
 {
-    return Question("This utility will aid in the initial configuration of your Tavrin logger. "
+    return Question(TQuestionKey::Intro,
+                    "This utility will aid in the initial configuration of your Tavrin logger. "
                     "Shall we continue?",
                     D::Information, YesNo, B::Yes, answer);
 }
@@ -41,25 +42,28 @@ TScriptStep DiskSize()
 }
 TScriptStep T1Type(B defaultButton, B answer)
 {
-    return Question("Is your T1 a PRI-ISDN T1? This type of T1 uses channel 24 for the data "
+    return Question(TQuestionKey::T1Isdn,
+                    "Is your T1 a PRI-ISDN T1? This type of T1 uses channel 24 for the data "
                     "channel (d_channel).",
                     D::Confirmation, YesNo, defaultButton, answer);
 }
 TScriptStep AutoMinFree(B answer)
 {
-    return Question("Shall I set the minimum disk free to automatic mode?", D::Confirmation, YesNo,
+    return Question(TQuestionKey::MinFreeAuto,
+                    "Shall I set the minimum disk free to automatic mode?", D::Confirmation, YesNo,
                     B::Yes, answer);
 }
 TScriptStep MinFreeLow(B answer)
 {
-    return Question("The minimum disk free space is below 10% of the disk size. Shall I set this "
+    return Question(TQuestionKey::MinFreeLow,
+                    "The minimum disk free space is below 10% of the disk size. Shall I set this "
                     "to automatic mode?",
                     D::Confirmation, YesNo, B::Yes, answer);
 }
 TScriptStep TenPercent(B answer)
 {
-    return Question("Shall I set it to 10% of the disk size?", D::Confirmation, YesNo, B::Yes,
-                    answer);
+    return Question(TQuestionKey::MinFreeTenPercent, "Shall I set it to 10% of the disk size?",
+                    D::Confirmation, YesNo, B::Yes, answer);
 }
 TScriptStep Careful()
 {
@@ -67,32 +71,37 @@ TScriptStep Careful()
 }
 TScriptStep Pots(B defaultButton, B answer)
 {
-    return Question("Are these POTS Lines?\n\nPlain Old Telephone Service lines come directly from "
+    return Question(TQuestionKey::Pots,
+                    "Are these POTS Lines?\n\nPlain Old Telephone Service lines come directly from "
                     "the TELCO and carry 48VDC.\nIn these cases, detection of when a phone is in "
                     "use, can be determined by the voltage on the line.",
                     D::Confirmation, YesNo | B::Cancel, defaultButton, answer);
 }
 TScriptStep CallAnalysis(B defaultButton, B answer)
 {
-    return Question("Do you want to attempt automatic decoding caller ID and DTMF (touch tones)?",
+    return Question(TQuestionKey::CallAnalysis,
+                    "Do you want to attempt automatic decoding caller ID and DTMF (touch tones)?",
                     D::Confirmation, YesNo, defaultButton, answer);
 }
 TScriptStep RecordingsOnly(B answer)
 {
-    return Question("Is this disk used ONLY for recordings?", D::Information, YesNo, B::Yes,
-                    answer);
+    return Question(TQuestionKey::RecordingsOnly, "Is this disk used ONLY for recordings?",
+                    D::Information, YesNo, B::Yes, answer);
 }
 TScriptStep SaveNew(B answer)
 {
-    return Question("Save new settings?", D::Confirmation, YesNo, B::Yes, answer);
+    return Question(TQuestionKey::SaveNew, "Save new settings?", D::Confirmation, YesNo, B::Yes,
+                    answer);
 }
 TScriptStep SaveChanges(B answer)
 {
-    return Question("Save Changes?", D::Confirmation, YesNo, B::Yes, answer);
+    return Question(TQuestionKey::SaveChanges, "Save Changes?", D::Confirmation, YesNo, B::Yes,
+                    answer);
 }
 TScriptStep FolderMissing(const QString &path, B answer)
 {
-    return Question("The recording path does not exist!\nPlease verify that the logger can record "
+    return Question(TQuestionKey::MissingFolder,
+                    "The recording path does not exist!\nPlease verify that the logger can record "
                     "to the path:\n" +
                         path + "\nExit the wizard?",
                     D::Error, YesNo, B::Yes, answer);
@@ -463,10 +472,15 @@ void TestMainLogic::recordingsOnly()
 
     QCOMPARE(run.Logic.Settings->DiskOnlyForRecordings, answer == B::Yes);
     const QStringList quotas = Column(run.Lines, TLineField::MaxMegabytes);
+    const QString budgetStatus = run.Ui.Statuses.last();
     if (budgeted) {
         QVERIFY(run.Logic.Settings->TotalMaxMegabytes < 8000);
         QVERIFY(!quotas.contains("500"));
+        QCOMPARE(budgetStatus, QStringLiteral("Space budget: the quota of 16 lines changed; the "
+                                              "quotas now total %L1 MB.")
+                                   .arg(run.Logic.Settings->TotalMaxMegabytes));
     } else {
+        QVERIFY2(!budgetStatus.startsWith("Space budget"), qPrintable(budgetStatus));
         QCOMPARE(run.Logic.Settings->TotalMaxMegabytes, 8000);
         QCOMPARE(quotas, QStringList(16, "500"));
     }
@@ -482,6 +496,11 @@ void TestMainLogic::autoRunSaves()
     QVERIFY2(run.Ui.Finished(), qPrintable(run.Ui.Report()));
     QVERIFY(run.Logic.Closed());
     QCOMPARE(run.Logic.ExitCode, 0);
+    QVERIFY(!run.Logic.UnsavedChanges());
+    // The disk before its questions, the file and its backup after the save.
+    QCOMPARE(run.Ui.Statuses,
+             QStringList({"Recording disk D:\\Recordings: 200,000 MB, 150,000 MB free.",
+                          "Saved logger.ini (backup logger.000)."}));
 
     QCOMPARE(ReadBytes(run.Machine.BackupPath()), before);
     Platform::TProfileDocument saved = Platform::TProfileDocument::FromBytes(run.Machine.Ini());
@@ -785,7 +804,7 @@ void TestMainLogic::incompleteSaveNamesTheFirstUnits()
     };
     run.Ui.Expect({Notice("The settings could not be completely saved to logger.ini.\nNot written: "
                           "System, Line01, Line02, Line03, Line04, Line05, Line06, Line07 and 17 "
-                          "more.",
+                          "more.\nReason: write refused",
                           D::Error)});
     run.Logic.BtnSaveChangesClick();
     QVERIFY2(run.Ui.Finished(), qPrintable(run.Ui.Report()));

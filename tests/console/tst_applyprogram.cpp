@@ -150,8 +150,7 @@ void TestApplyProgram::faultsAreReportedAndWriteNothing_data()
                .toUtf8();
     QTest::newRow("no file named")
         << "apply-pq5.ini" << QStringList{QStringLiteral("--apply")} << QByteArray()
-        << QByteArray("logger-wizard: --apply needs a file name, or - "
-                      "for standard input\n");
+        << QByteArray("logger-wizard: Missing value after '--apply'; see --help\n");
     QTest::newRow("no logger installed")
         << QString() << Apply(QStringLiteral("-")) << QByteArray("{}")
         << QByteArray("logger-wizard: no logger is installed: ");

@@ -14,11 +14,14 @@
 
 namespace {
 
-// One console over scripted input, with its output kept for inspection.
+// One console over input from a script (echoed, strict) or as a person
+// types it at a terminal, with its output kept for inspection.
 struct TConsole
 {
-    explicit TConsole(const QString &input, bool styled = false)
-        : InputBytes(input.toUtf8()), Out(&OutputText), Io(In, Out, true, styled), Ui(Io, Table, {})
+    explicit TConsole(const QString &input, TInputSource source = TInputSource::Script,
+                      bool styled = false, int width = DefaultTerminalWidth)
+        : InputBytes(input.toUtf8()), Out(&OutputText), Io(In, Out, source, styled, width),
+          Ui(Io, Table, {})
     {
         In.setBuffer(&InputBytes);
         In.open(QIODevice::ReadOnly);
@@ -70,8 +73,12 @@ private slots:
     void askQuestion_data();
     void askQuestion();
     void questionShowsTitleAndTextLines();
-    void noticeTakesExactlyOneLine();
-    void noticeAcceptsEndOfInput();
+    void questionTextWrapsAtTheWidth();
+    void noticeInAScript_data();
+    void noticeInAScript();
+    void presetAnswers();
+    void scriptLineThatFitsNoPromptEndsTheRun_data();
+    void scriptLineThatFitsNoPromptEndsTheRun();
     void terminalInputIsNotEchoed();
     void handlerErrorShowsAnErrorBox();
     void boldOnlyOnATerminal_data();
@@ -87,6 +94,10 @@ private slots:
     void lineSettingsRefusals_data();
     void lineSettingsRefusals();
     void setAppliesRulesAndPrintsRow();
+    void setNamesRowsAndFieldsAsShown_data();
+    void setNamesRowsAndFieldsAsShown();
+    void gridFitsTheWidth_data();
+    void gridFitsTheWidth();
     void t1GridHidesColumns_data();
     void t1GridHidesColumns();
     void renumber_data();
@@ -134,10 +145,10 @@ void TestConsoleUi::askQuestion()
     QFETCH(QString, prompt);
     QFETCH(int, hints);
 
-    TConsole console(input);
-    const TButton answer =
-        console.Ui.AskQuestion(QStringLiteral("Proceed?"), TDialogType::Confirmation,
-                               TButtons::fromInt(buttons), TButton(defaultButton));
+    TConsole console(input, TInputSource::Terminal);
+    const TButton answer = console.Ui.AskQuestion(
+        TQuestionKey::Pots, QStringLiteral("Proceed?"), TDialogType::Confirmation,
+        TButtons::fromInt(buttons), TButton(defaultButton));
     QCOMPARE(int(answer), expected);
     QCOMPARE(console.OutputText.count(prompt), 1 + hints);
     QCOMPARE(console.OutputText.count(QStringLiteral("Please answer")), hints);
@@ -146,32 +157,167 @@ void TestConsoleUi::askQuestion()
 void TestConsoleUi::questionShowsTitleAndTextLines()
 {
     TConsole console(QStringLiteral("\n"));
-    console.Ui.AskQuestion(QStringLiteral("First line\n\nThird line"), TDialogType::Error,
-                           TButton::Yes | TButton::No, TButton::Yes);
+    console.Ui.AskQuestion(TQuestionKey::Intro, QStringLiteral("First line\n\nThird line"),
+                           TDialogType::Error, TButton::Yes | TButton::No, TButton::Yes);
     // The echoed answer ends the prompt's line.
-    QCOMPARE(
-        console.OutputLines(),
-        QStringList({QString(), QStringLiteral("Error"), QStringLiteral("First line"), QString(),
-                     QStringLiteral("Third line"), QStringLiteral("[Yes]/No? "), QString()}));
+    QCOMPARE(console.OutputLines(),
+             QStringList({QString(), QStringLiteral("Error"), QStringLiteral("First line"),
+                          QString(), QStringLiteral("Third line"),
+                          QStringLiteral("intro: [Yes]/No? "), QString()}));
 }
 
-void TestConsoleUi::noticeTakesExactlyOneLine()
+void TestConsoleUi::questionTextWrapsAtTheWidth()
 {
-    TConsole console(QStringLiteral("y\nn\n"));
+    TConsole console(QStringLiteral("y\n"), TInputSource::Script, false, 30);
+    const QString text = QStringLiteral("Do you want to attempt automatic decoding caller ID and "
+                                        "DTMF (touch tones)?\nShort line");
+    console.Ui.AskQuestion(TQuestionKey::CallAnalysis, text, TDialogType::Confirmation,
+                           TButton::Yes | TButton::No, TButton::No);
+    QCOMPARE(console.OutputLines().mid(2, 5),
+             QStringList({QStringLiteral("Do you want to attempt"),
+                          QStringLiteral("automatic decoding caller ID"),
+                          QStringLiteral("and DTMF (touch tones)?"), QStringLiteral("Short line"),
+                          QStringLiteral("call-analysis: Yes/[No]? y")}));
+}
+
+// A notice needs no line from a script, whose questions then do not shift
+// with the notices that the file and the disk bring; a line that
+// acknowledges it is taken. A person answers it with any line.
+void TestConsoleUi::noticeInAScript_data()
+{
+    QTest::addColumn<int>("source");
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<int>("answer"); // of the question that follows
+
+    const int script = int(TInputSource::Script);
+    const int terminal = int(TInputSource::Terminal);
+    QTest::newRow("script: ok taken") << script << "ok\nn\n"
+                                      << "[OK]? ok\n"
+                                      << int(TButton::No);
+    QTest::newRow("script: o in any case taken") << script << " O \nn\n"
+                                                 << "[OK]?  O \n"
+                                                 << int(TButton::No);
+    QTest::newRow("script: empty line taken") << script << "\nn\n"
+                                              << "[OK]? \n"
+                                              << int(TButton::No);
+    QTest::newRow("script: an answer is left to the question") << script << "y\nn\n"
+                                                               << "[OK]\n"
+                                                               << int(TButton::Yes);
+    QTest::newRow("script: end of input") << script << ""
+                                          << "[OK]\n"
+                                          << int(TButton::Cancel);
+    QTest::newRow("terminal: any line") << terminal << "y\nn\n"
+                                        << "[OK]? " << int(TButton::No);
+}
+
+void TestConsoleUi::noticeInAScript()
+{
+    QFETCH(int, source);
+    QFETCH(QString, input);
+    QFETCH(QString, shown);
+    QFETCH(int, answer);
+
+    TConsole console(input, TInputSource(source));
     console.Ui.ShowNotice(QStringLiteral("Be careful."), TDialogType::Warning);
-    QVERIFY(console.OutputText.contains(QStringLiteral("Warning\nBe careful.\n[OK]? y\n")));
-    // The notice took "y" as its OK; the question gets the next line.
-    QCOMPARE(console.Ui.AskQuestion(QStringLiteral("Sure?"), TDialogType::Confirmation,
-                                    TButton::Yes | TButton::No, TButton::Yes),
-             TButton::No);
+    QVERIFY2(console.OutputText.endsWith(QStringLiteral("Warning\nBe careful.\n") + shown),
+             qPrintable(console.OutputText));
+    // A notice never counts as input that ran out.
+    QVERIFY(!console.Io.InputRanOut());
+    QCOMPARE(int(console.Ui.AskQuestion(TQuestionKey::SaveNew, QStringLiteral("Sure?"),
+                                        TDialogType::Confirmation, TButton::Yes | TButton::No,
+                                        TButton::Yes)),
+             answer);
+    QCOMPARE(console.Io.InputRanOut(), answer == int(TButton::Cancel));
 }
 
-void TestConsoleUi::noticeAcceptsEndOfInput()
+// --answer answers by key, without reading, echoed as if typed; questions
+// without one read input as usual.
+void TestConsoleUi::presetAnswers()
 {
-    TConsole console(QString{});
-    console.Ui.ShowNotice(QStringLiteral("Done."), TDialogType::Information);
-    QVERIFY(console.Io.AtEnd());
-    QVERIFY(console.OutputText.endsWith(QStringLiteral("Information\nDone.\n[OK]? \n")));
+    TConsole console(QStringLiteral("n\n"));
+    console.Io.SetAnswers(
+        {{TQuestionKey::Pots, TButton::Cancel}, {TQuestionKey::Renumber, TButton::Ok}});
+    const TButtons yesNoCancel = TButton::Yes | TButton::No | TButton::Cancel;
+    QCOMPARE(console.Ui.AskQuestion(TQuestionKey::Pots, QStringLiteral("POTS?"),
+                                    TDialogType::Confirmation, yesNoCancel, TButton::No),
+             TButton::Cancel);
+    QCOMPARE(console.Ui.AskQuestion(TQuestionKey::CallAnalysis, QStringLiteral("Decode?"),
+                                    TDialogType::Confirmation, TButton::Yes | TButton::No,
+                                    TButton::Yes),
+             TButton::No);
+    // Asked again, answered again.
+    QCOMPARE(console.Ui.AskQuestion(TQuestionKey::Pots, QStringLiteral("POTS?"),
+                                    TDialogType::Confirmation, yesNoCancel, TButton::No),
+             TButton::Cancel);
+    QCOMPARE(console.OutputText.count(QStringLiteral("pots: Yes/[No]/Cancel? cancel\n")), 2);
+    QVERIFY(console.OutputText.contains(QStringLiteral("call-analysis: [Yes]/No? n\n")));
+    QVERIFY(!console.Io.InputRanOut());
+}
+
+// A script's line that the prompt it meets does not take ends the run with
+// its number, the prompt and the line; a person gets a hint instead.
+void TestConsoleUi::scriptLineThatFitsNoPromptEndsTheRun_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("answer not offered")
+        << "question"
+        << "ok\n"
+        << "input line 1 does not fit the prompt \"pots: Yes/[No]/Cancel?\": \"ok\" (Please "
+           "answer Yes, No or Cancel (or the first letter).)";
+    QTest::newRow("after a notice's OK")
+        << "notice, question"
+        << "ok\nmaybe\n"
+        << "input line 2 does not fit the prompt \"pots: Yes/[No]/Cancel?\": \"maybe\" (Please "
+           "answer Yes, No or Cancel (or the first letter).)";
+    QTest::newRow("unknown command in the grid")
+        << "lines"
+        << "show\ndelete 3\n"
+        << "input line 2 does not fit the prompt \"Lines>\": \"delete 3\" (Unknown command "
+           "\"delete\"; commands: set ROW FIELD VALUE, renumber, help, show, ok.)";
+    QTest::newRow("set refused")
+        << "lines"
+        << "set 2 Mode disable\nset 99 Mode VOX\nok\n"
+        << "input line 2 does not fit the prompt \"Lines>\": \"set 99 Mode VOX\" (Row \"99\" "
+           "does not exist: rows are 1 to 24.)";
+    QTest::newRow("renumber box refused")
+        << "lines"
+        << "renumber\nCh\n12a\n"
+        << "input line 3 does not fit the prompt \"Number [01]:\": \"12a\" (The number is up to "
+           "five digits (0-9); \"-\" leaves it empty.)";
+    QTest::newRow("renumber without an answer")
+        << "lines"
+        << "renumber\n\n\n\n\n"
+        << "input line 5 does not fit the prompt \"renumber: OK/Cancel?\": \"\" (Please answer "
+           "OK or Cancel (or the first letter).)";
+}
+
+void TestConsoleUi::scriptLineThatFitsNoPromptEndsTheRun()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, input);
+    QFETCH(QString, message);
+
+    TConsole console(input);
+    console.Load(QStringLiteral("rku9a.ini"));
+    QString caught;
+    try {
+        if (kind == u"lines") {
+            console.Ui.ShowLineSettingsModal(465);
+        } else {
+            if (kind.startsWith(u"notice"))
+                console.Ui.ShowNotice(QStringLiteral("Note."), TDialogType::Warning);
+            console.Ui.AskQuestion(TQuestionKey::Pots, QStringLiteral("POTS?"),
+                                   TDialogType::Confirmation,
+                                   TButton::Yes | TButton::No | TButton::Cancel, TButton::No);
+        }
+    } catch (const TScriptRejected &rejected) {
+        caught = rejected.Message();
+    }
+    QCOMPARE(caught, message);
 }
 
 void TestConsoleUi::terminalInputIsNotEchoed()
@@ -183,12 +329,17 @@ void TestConsoleUi::terminalInputIsNotEchoed()
     device.open(QIODevice::ReadOnly);
     QString output;
     QTextStream out(&output);
-    TConsoleIo io(device, out, false, false);
+    TConsoleIo io(device, out, TInputSource::Terminal, false);
     QString line;
     QVERIFY(io.ReadLine(QStringLiteral("A? "), line));
     QCOMPARE(line, QStringLiteral("n"));
     QVERIFY(!io.ReadLine(QStringLiteral("B? "), line));
     QCOMPARE(output, QStringLiteral("A? B? \n"));
+    // Ctrl-D answered that prompt only: what is typed next is read.
+    input.append("y\n");
+    QVERIFY(io.ReadLine(QStringLiteral("C? "), line));
+    QCOMPARE(line, QStringLiteral("y"));
+    QVERIFY(!io.InputRanOut());
 }
 
 void TestConsoleUi::handlerErrorShowsAnErrorBox()
@@ -197,8 +348,9 @@ void TestConsoleUi::handlerErrorShowsAnErrorBox()
     Dispatch(console.Io, [] { throw EAppError(QStringLiteral("The table is not open.")); });
     QCOMPARE(console.OutputText, QStringLiteral("\nError\nThe table is not open.\n[OK]? \n"));
     // The box took one line; the next question gets the next.
-    QCOMPARE(console.Ui.AskQuestion(QStringLiteral("Again?"), TDialogType::Confirmation,
-                                    TButton::Yes | TButton::No, TButton::No),
+    QCOMPARE(console.Ui.AskQuestion(TQuestionKey::SaveChanges, QStringLiteral("Again?"),
+                                    TDialogType::Confirmation, TButton::Yes | TButton::No,
+                                    TButton::No),
              TButton::Yes);
 }
 
@@ -214,7 +366,7 @@ void TestConsoleUi::boldOnlyOnATerminal()
 {
     QFETCH(bool, styled);
     QFETCH(QString, title);
-    TConsole console(QStringLiteral("\n"), styled);
+    TConsole console(QStringLiteral("\n"), TInputSource::Script, styled);
     console.Ui.ShowNotice(QStringLiteral("Hello"), TDialogType::Information);
     QVERIFY(console.OutputText.startsWith(title));
     QCOMPARE(console.OutputText.count(u'\x1b'), styled ? 2 : 0);
@@ -299,16 +451,17 @@ void TestConsoleUi::folderQuestionSaysWhereTheFolderIs()
 
     const TScratchPrefix prefix;
     QVERIFY(prefix.IsValid());
-    TConsole console(QStringLiteral("n\n"));
+    // Wide enough for the temporary folder's path on one line.
+    TConsole console(QStringLiteral("n\n"), TInputSource::Script, false, 1000);
     const QString text = QStringLiteral("Missing:\n") + folder + QStringLiteral("\nExit?");
-    QCOMPARE(console.Ui.AskAboutFolder(text, TDialogType::Error, TButton::Yes | TButton::No,
-                                       TButton::Yes, folder),
+    QCOMPARE(console.Ui.AskAboutFolder(TQuestionKey::MissingFolder, text, TDialogType::Error,
+                                       TButton::Yes | TButton::No, TButton::Yes, folder),
              TButton::No);
     QString expected = QStringLiteral("\nError\n") + text + u'\n';
     if (!place.isEmpty())
         expected +=
             QStringLiteral("(On this machine: ") + prefix.Path() + place + QStringLiteral(")\n");
-    QCOMPARE(console.OutputText, expected + QStringLiteral("[Yes]/No? n\n"));
+    QCOMPARE(console.OutputText, expected + QStringLiteral("missing-folder: [Yes]/No? n\n"));
 }
 
 void TestConsoleUi::printedTextShowsControlCharacters_data()
@@ -467,7 +620,7 @@ void TestConsoleUi::lineSettingsRefusals()
     QFETCH(QString, command);
     QFETCH(QString, error);
 
-    TConsole console(QString{});
+    TConsole console(QString{}, TInputSource::Terminal);
     console.Load(fixture);
     console.Ui.LineSettings().Rules().Arm(*console.Settings);
     const QList<QVariant> before = Snapshot(console.Table);
@@ -493,9 +646,14 @@ void TestConsoleUi::setAppliesRulesAndPrintsRow()
     QCOMPARE(Field(console.Table, 3, TLineField::Mode).toString(), QStringLiteral("Disable"));
     QCOMPARE(Field(console.Table, 3, TLineField::NotUsed).toBool(), true);
     QCOMPARE(Field(console.Table, 3, TLineField::EnableCallAnalysis).toBool(), false);
-    QCOMPARE(console.OutputLines().mid(1, 1),
-             QStringList({QStringLiteral(">  3  Line03  Trunk 03   Phone      Disable    20       "
-                                         "[ ]              [ ]        [x]")}));
+    // The grid's two header lines, then the row.
+    QCOMPARE(console.OutputLines().mid(0, 3),
+             QStringList({QStringLiteral("              Line      Line                       "
+                                         "Enable    POTS  Not"),
+                          QStringLiteral("   #  Line    Name      Type   Mode       Timeout  "
+                                         "Analysis  Line  Used"),
+                          QStringLiteral(">  3  Line03  Trunk 03  Phone  Disable    20       [ ]  "
+                                         "     [ ]   [x]")}));
 
     // Unticking it on a capable logger with POTS ticked makes a Complex line.
     QVERIFY(window.Execute(QStringLiteral("set 3 PotsLine yes")));
@@ -514,6 +672,95 @@ void TestConsoleUi::setAppliesRulesAndPrintsRow()
     QCOMPARE(Field(console.Table, 5, TLineField::LineName).toString(),
              QStringLiteral("Front desk, east"));
     QCOMPARE(console.Table.RecNo(), 4);
+}
+
+// ROW as its label, FIELD as its name or its column title in any case and
+// spacing, quoted or not.
+void TestConsoleUi::setNamesRowsAndFieldsAsShown_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<int>("field");
+    QTest::addColumn<QVariant>("value");
+
+    const auto f = [](TLineField field) { return int(field); };
+    QTest::newRow("label") << "set Line05 NotUsed on" << 5 << f(TLineField::NotUsed)
+                           << QVariant(true);
+    QTest::newRow("label in any case, quoted title")
+        << "set line07 \"Not Used\" on" << 7 << f(TLineField::NotUsed) << QVariant(true);
+    QTest::newRow("title in lower case")
+        << "set 3 not used on" << 3 << f(TLineField::NotUsed) << QVariant(true);
+    QTest::newRow("title with extra blanks")
+        << "set 3 POTS   line   yes" << 3 << f(TLineField::PotsLine) << QVariant(true);
+    QTest::newRow("two-word title, value with blanks")
+        << "set 3 Line Name Front desk" << 3 << f(TLineField::LineName)
+        << QVariant(QStringLiteral("Front desk"));
+    QTest::newRow("value that begins like a title")
+        << "set 4 LineName Name Two" << 4 << f(TLineField::LineName)
+        << QVariant(QStringLiteral("Name Two"));
+    QTest::newRow("Line Type") << "set 6 line type radio" << 6 << f(TLineField::Type)
+                               << QVariant(QStringLiteral("Radio"));
+    QTest::newRow("Enable Analysis") << "set 2 'Enable Analysis' off" << 2
+                                     << f(TLineField::EnableCallAnalysis) << QVariant(false);
+}
+
+void TestConsoleUi::setNamesRowsAndFieldsAsShown()
+{
+    QFETCH(QString, command);
+    QFETCH(int, row);
+    QFETCH(int, field);
+    QFETCH(QVariant, value);
+
+    TConsole console(QString{});
+    console.Load(QStringLiteral("rku9a.ini"));
+    console.Ui.LineSettings().Rules().Arm(*console.Settings);
+    QVERIFY(console.Ui.LineSettings().Execute(command));
+    QCOMPARE(console.Table.RecNo(), row - 1);
+    QCOMPARE(Field(console.Table, row, TLineField(field)), value);
+}
+
+// The grid fits the terminal: the titles go on two lines, then the name
+// column narrows, a longer name cut with an ellipsis; every row stays one line.
+void TestConsoleUi::gridFitsTheWidth_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("headerLines");
+    QTest::addColumn<QString>("firstRow");
+
+    QTest::newRow("wide") << 132 << 1
+                          << ">  1  Line01  Reception and front desk, east  Phone      VOX        "
+                             "20       [ ]              [ ]        [ ]";
+    QTest::newRow("80 columns") << 80 << 2
+                                << QString::fromUtf8(
+                                       ">  1  Line01  Reception and fr\xE2\x80\xA6  "
+                                       "Phone  VOX        20       [ ]       [ ]   [ ]");
+    QTest::newRow("narrower than the other columns")
+        << 40 << 2
+        << QString::fromUtf8(">  1  Line01  Recep\xE2\x80\xA6  Phone  VOX        20       [ ]   "
+                             "    [ ]   [ ]");
+}
+
+void TestConsoleUi::gridFitsTheWidth()
+{
+    QFETCH(int, width);
+    QFETCH(int, headerLines);
+    QFETCH(QString, firstRow);
+
+    TConsole console(QString{}, TInputSource::Script, false, width);
+    console.Load(QStringLiteral("rku9a.ini"));
+    console.Ui.LineSettings().Rules().Arm(*console.Settings);
+    console.Table.MoveTo(0);
+    console.Ui.LineSettings().Rules().ApplyEdit(TLineField::LineName,
+                                                QStringLiteral("Reception and front desk, east"));
+    console.Ui.LineSettings().PrintGrid();
+    const QStringList lines = console.OutputLines();
+    QCOMPARE(lines.size(), headerLines + 24 + 1);
+    QCOMPARE(lines.at(headerLines), firstRow);
+    if (width >= 80) {
+        for (const QString &line : lines)
+            QVERIFY2(line.size() <= width, qPrintable(line));
+    }
+    QVERIFY(lines.at(headerLines - 1).startsWith(QStringLiteral("   #  Line")));
 }
 
 void TestConsoleUi::t1GridHidesColumns_data()
@@ -599,7 +846,8 @@ void TestConsoleUi::renumber()
     QFETCH(QString, last);
     QFETCH(QString, suffix);
 
-    TConsole console(input);
+    // Typed at a terminal, so that a refused box asks again.
+    TConsole console(input, TInputSource::Terminal);
     console.Load(QStringLiteral("rku9a.ini"));
     QVERIFY(console.Ui.LineSettings().Execute(QStringLiteral("renumber")));
     QCOMPARE(Field(console.Table, 1, TLineField::LineName).toString(), first);
@@ -648,7 +896,7 @@ void TestConsoleUi::lineSettingsWindowArmsAndDisarms()
     QVERIFY(!window.Rules().RulesActive);
     QVERIFY(window.Rules().SupportsComplexMode);
     QCOMPARE(Field(console.Table, 2, TLineField::NotUsed).toBool(), true);
-    QCOMPARE(console.OutputText.count(QStringLiteral("   #  Line    Line Name")), 3);
+    QCOMPARE(console.OutputText.count(QStringLiteral("   #  Line    Name")), 3);
     QVERIFY(console.OutputText.endsWith(QStringLiteral("Lines> \n")));
 }
 
