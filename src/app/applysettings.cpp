@@ -509,8 +509,10 @@ QString TApplier::EditRefusal(TLineField field, const QVariant &value) const
             .arg(JsonText(value), m_settings.ModelName,
                  TLineRules::ModeChoices(model).join(QStringLiteral(", ")));
     case TLineField::Timeout:
-        return QStringLiteral("%1 is not a time-out: a whole number from 0 to 99")
-            .arg(JsonText(value));
+        return QStringLiteral("%1 is not a time-out: a whole number from %2 to %3")
+            .arg(JsonText(value))
+            .arg(TLineRules::MinTimeout)
+            .arg(TLineRules::MaxTimeout);
     default:
         return QStringLiteral("longer than the %1 characters %2 holds")
             .arg(TLineTable::FieldWidth(field))

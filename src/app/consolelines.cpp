@@ -42,7 +42,9 @@ QString AcceptedValues(TLineField field, qint32 loggerModel)
     case TFieldKind::Boolean:
         return QStringLiteral("on, off, yes or no");
     case TFieldKind::Integer:
-        return QStringLiteral("a whole number from 0 to 99");
+        return QStringLiteral("a whole number from %1 to %2")
+            .arg(TLineRules::MinTimeout)
+            .arg(TLineRules::MaxTimeout);
     case TFieldKind::Text:
         break;
     }
@@ -134,8 +136,7 @@ void TConsoleLineSettings::Show()
         m_rules.Arm(*settings);
     m_io.Print();
     m_io.PrintBold(QStringLiteral("Line Settings"));
-    m_io.Print(QStringLiteral("I have set the channels as recommended.\n"
-                              "Settings can be customized here."));
+    m_io.Print(TLineRules::IntroText());
     PrintGrid();
     PrintCommands();
     QString line;
@@ -396,8 +397,8 @@ void TConsoleLineSettings::Renumber()
     m_io.Print();
     m_io.PrintBold(QStringLiteral("Renumber Lines"));
     m_io.Print(QStringLiteral("Enter keeps the value in brackets; \"-\" empties the box."));
-    QString prefix = QStringLiteral("Line");
-    QString number = QStringLiteral("01");
+    QString prefix = QString::fromUtf16(RenumberDefaultPrefix);
+    QString number = QString::fromUtf16(RenumberDefaultNumber);
     // Any end of input closes the dialog by its close box: Cancel.
     if (!AskBox(QStringLiteral("Prefix"), prefix, false) ||
         !AskBox(QStringLiteral("Number"), number, true) ||

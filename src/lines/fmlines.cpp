@@ -45,8 +45,6 @@ constexpr int GridTop = 51;
 constexpr int GridRightMargin = DesignWidth - GridLeft - 546;
 constexpr int GridBottomMargin = DesignHeight - GridTop - 432;
 constexpr int ButtonsBottomMargin = DesignHeight - 489;
-constexpr int MinTimeout = 0;
-constexpr int MaxTimeout = 99;
 
 int ColumnChars(TLineField field)
 {
@@ -73,7 +71,10 @@ int ColumnChars(TLineField field)
 class TTimeoutSpin : public QSpinBox
 {
 public:
-    explicit TTimeoutSpin(QWidget *parent) : QSpinBox(parent) { setRange(MinTimeout, MaxTimeout); }
+    explicit TTimeoutSpin(QWidget *parent) : QSpinBox(parent)
+    {
+        setRange(TLineRules::MinTimeout, TLineRules::MaxTimeout);
+    }
 
     QValidator::State validate(QString &text, int &) const override
     {
@@ -376,8 +377,7 @@ TFrmLineSettings::TFrmLineSettings(TLineTable &table, QWidget *parent)
     Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     Memo1->setTabChangesFocus(true);
-    Memo1->setPlainText(QStringLiteral(
-        "I have set the channels as recommended.\nSettings can be customized here."));
+    Memo1->setPlainText(TLineRules::IntroText());
     QTextCursor all(Memo1->document());
     all.select(QTextCursor::Document);
     QTextBlockFormat centred;
@@ -530,8 +530,8 @@ void TFrmLineSettings::Button1Click()
 {
     TFrmRenumber *dialog = RenumberDialog();
     dialog->UseTextRules(m_table);
-    dialog->EdtPrefix->setText(QStringLiteral("Line"));
-    dialog->EdtNumber->setText(QStringLiteral("01"));
+    dialog->EdtPrefix->setText(QString::fromUtf16(RenumberDefaultPrefix));
+    dialog->EdtNumber->setText(QString::fromUtf16(RenumberDefaultNumber));
     if (dialog->exec() != QDialog::Accepted)
         return;
     RenumberLines(m_table, dialog->EdtPrefix->text(), dialog->EdtNumber->text(),

@@ -3,10 +3,7 @@
 #include "platform/asciicase.h"
 #include "settings/loggersettings.h"
 
-#include <QRegularExpression>
-
 #include <algorithm>
-#include <cstdint>
 
 bool TLineRules::TypeChangeRunning = false;
 
@@ -21,9 +18,6 @@ const QString Disable = QStringLiteral("Disable");
 const QString LoopStart = QStringLiteral("LoopStart");
 const QString Complex = QStringLiteral("Complex");
 const QString External = QStringLiteral("External");
-
-constexpr qint32 MinTimeout = 0;
-constexpr qint32 MaxTimeout = 99;
 
 // A choice the typed text names: the choice itself in any letter case, or
 // else the one choice that begins with the text.
@@ -55,19 +49,11 @@ std::optional<QVariant> ParseBoolean(const QString &text)
     return std::nullopt;
 }
 
-// A whole number, or nullopt for anything but an optional sign and digits.
-// Numbers beyond 32 bits are brought to the nearer 32-bit bound first.
-std::optional<qint64> ParseWhole(const QString &text)
+// A whole number as the table reads it (blanks around it allowed), or
+// nullopt. Numbers beyond 32 bits are held at the nearer 32-bit bound.
+std::optional<qint32> ParseWhole(const QString &text)
 {
-    static const QRegularExpression whole(QStringLiteral("^[+-]?[0-9]+$"));
-    const QString typed = text.trimmed();
-    if (!whole.match(typed).hasMatch())
-        return std::nullopt;
-    bool ok = false;
-    const qint64 value = typed.toLongLong(&ok);
-    if (ok)
-        return std::clamp<qint64>(value, INT32_MIN, INT32_MAX);
-    return typed.startsWith(u'-') ? INT32_MIN : INT32_MAX;
+    return TLineTable::ParseDecimal(QStringView(text).trimmed());
 }
 
 // A field of the current row as its editor shows it, so that a write is a
@@ -202,6 +188,12 @@ QList<TLineField> TLineRules::GridColumns()
     return {TLineField::Line,     TLineField::LineName, TLineField::Type,
             TLineField::Mode,     TLineField::Timeout,  TLineField::EnableCallAnalysis,
             TLineField::PotsLine, TLineField::NotUsed};
+}
+
+QString TLineRules::IntroText()
+{
+    return QStringLiteral(
+        "I have set the channels as recommended.\nSettings can be customized here.");
 }
 
 QString TLineRules::ColumnTitle(TLineField field)

@@ -18,6 +18,10 @@ class TLineRules
 public:
     explicit TLineRules(TLineTable &table);
 
+    // The time-out in whole seconds that the Timeout column takes.
+    static constexpr qint32 MinTimeout = 0;
+    static constexpr qint32 MaxTimeout = 99;
+
     bool RulesActive = false;         // armed by FormShow, disarmed by FormCloseQuery
     bool SupportsComplexMode = false; // of the loaded logger, set by FormShow
     static bool TypeChangeRunning;    // one for the whole program
@@ -44,6 +48,8 @@ public:
     // The grid's columns in order, and their titles ("~" breaks a title).
     static QList<TLineField> GridColumns();
     static QString ColumnTitle(TLineField field);
+    // The line settings window's words above the grid.
+    static QString IntroText();
 
     // What a column's editor accepts for typed text, as the value to apply:
     // Type "Phone"/"Radio" (completed from the first letter), Mode one of the

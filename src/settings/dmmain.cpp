@@ -36,33 +36,6 @@ const TFieldInfo &Info(TLineField field)
     return Fields.at(static_cast<std::size_t>(field));
 }
 
-// The decimal text of a 32-bit integer: an optional sign and digits only.
-std::optional<qint32> ParseDecimal(const QString &text)
-{
-    qsizetype i = 0;
-    bool negative = false;
-    if (i < text.size() && (text.at(i) == u'-' || text.at(i) == u'+')) {
-        negative = text.at(i) == u'-';
-        ++i;
-    }
-    if (i == text.size())
-        return std::nullopt;
-    qint64 value = 0;
-    for (; i < text.size(); ++i) {
-        const char16_t c = text.at(i).unicode();
-        if (c < u'0' || c > u'9')
-            return std::nullopt;
-        value = value * 10 + (c - u'0');
-        if (value > qint64(std::numeric_limits<qint32>::max()) + 1)
-            return std::nullopt;
-    }
-    if (negative)
-        value = -value;
-    if (value > std::numeric_limits<qint32>::max())
-        return std::nullopt;
-    return static_cast<qint32>(value);
-}
-
 // A character's number as "U+000D".
 QString CodePoint(char32_t code)
 {
@@ -283,6 +256,36 @@ QString TLineTable::AsString(TLineField field) const
     return QString();
 }
 
+std::optional<qint32> TLineTable::ParseDecimal(QStringView text, bool *beyond)
+{
+    constexpr qint64 Limit = qint64(std::numeric_limits<qint32>::max()) + 1;
+    if (beyond)
+        *beyond = false;
+    qsizetype i = 0;
+    bool negative = false;
+    if (i < text.size() && (text.at(i) == u'-' || text.at(i) == u'+')) {
+        negative = text.at(i) == u'-';
+        ++i;
+    }
+    if (i == text.size())
+        return std::nullopt;
+    qint64 value = 0;
+    for (; i < text.size(); ++i) {
+        const char16_t c = text.at(i).unicode();
+        if (c < u'0' || c > u'9')
+            return std::nullopt;
+        // Held just past the 32-bit range: more digits change nothing.
+        value = std::min(value * 10 + (c - u'0'), Limit + 1);
+    }
+    if (negative)
+        value = -value;
+    const qint64 held = std::clamp<qint64>(value, std::numeric_limits<qint32>::min(),
+                                           std::numeric_limits<qint32>::max());
+    if (beyond)
+        *beyond = held != value;
+    return static_cast<qint32>(held);
+}
+
 qint32 TLineTable::AsInteger(TLineField field) const
 {
     const QVariant &value = CurrentValue(field);
@@ -290,8 +293,9 @@ qint32 TLineTable::AsInteger(TLineField field) const
         return 0;
     switch (FieldKind(field)) {
     case TFieldKind::Text: {
-        const auto number = ParseDecimal(value.toString());
-        if (!number)
+        bool beyond = false;
+        const auto number = ParseDecimal(value.toString(), &beyond);
+        if (!number || beyond)
             FieldError(field, QStringLiteral("\"%1\" is not an integer").arg(value.toString()));
         return *number;
     }
@@ -334,8 +338,9 @@ void TLineTable::SetString(TLineField field, const QString &value)
         Store(field, CutToWidth(value, FieldWidth(field)));
         return;
     case TFieldKind::Integer: {
-        const auto number = ParseDecimal(value);
-        if (!number)
+        bool beyond = false;
+        const auto number = ParseDecimal(value, &beyond);
+        if (!number || beyond)
             FieldError(field, QStringLiteral("\"%1\" is not an integer").arg(value));
         Store(field, *number);
         return;

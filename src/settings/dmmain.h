@@ -6,6 +6,8 @@
 #include <QString>
 #include <QVariant>
 
+#include <optional>
+
 #include <array>
 #include <vector>
 
@@ -50,6 +52,12 @@ public:
     static QString FieldName(TLineField field); // "Line", "Type", ...
     static TFieldKind FieldKind(TLineField field);
     static int FieldWidth(TLineField field); // characters of a text field, 0 otherwise
+
+    // The table's reading of an integer typed as text: an optional sign and
+    // decimal digits, nothing else (no blanks, no hexadecimal, unlike the
+    // profile's values). A number beyond 32 bits comes back held at the
+    // nearer 32-bit bound, with *beyond set; an integer field refuses it.
+    static std::optional<qint32> ParseDecimal(QStringView text, bool *beyond = nullptr);
 
     // The first width characters of text. A surrogate pair counts as one
     // character and is never split. Every cut of text to a field's or a text
