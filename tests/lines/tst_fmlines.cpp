@@ -144,6 +144,8 @@ private slots:
     void modelEditOnAnotherRow();
     void pickModeInDropDown();
     void pickTypeRadio();
+    void typedLetterKeptOnLeaving_data();
+    void typedLetterKeptOnLeaving();
     void timeoutTypedAboveRangeIsClamped();
     void enterMovesLikeTabAndKeepsWindowOpen();
     void textEditorsRefuseWhatTheFileCannotHold();
@@ -444,6 +446,73 @@ void TstFmLines::pickTypeRadio()
              ExpectedRow(before, QStringLiteral("Type=Radio Eca=0 Mode=Complex Timeout=10 "
                                                 "Trigger=-15 Pots=0 NotUsed=0")));
     QCOMPARE(w.Cell(0, TLineField::Timeout).data().toString(), QStringLiteral("10"));
+}
+
+// Typing a value's first letter opens the list on that value; leaving the
+// cell by Tab or Enter keeps it and moves on, a click elsewhere keeps it in
+// place. The rules run on the kept value either way.
+void TstFmLines::typedLetterKeptOnLeaving_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<int>("letter");
+    QTest::addColumn<QString>("leave");
+    QTest::addColumn<QString>("changes");
+    QTest::addColumn<QString>("next");
+
+    const QString radio = QStringLiteral("Type=Radio Timeout=10 Eca=0");
+    const QString disable = QStringLiteral("Mode=Disable NotUsed=1 Eca=0");
+    for (const QString leave : {"Tab", "Enter", "click"}) {
+        const bool click = leave == QStringLiteral("click");
+        QTest::addRow("Type R %s", qPrintable(leave))
+            << "Type" << int(Qt::Key_R) << leave << radio << (click ? "Type" : "Mode");
+        QTest::addRow("Mode D %s", qPrintable(leave))
+            << "Mode" << int(Qt::Key_D) << leave << disable << (click ? "Mode" : "Timeout");
+    }
+}
+
+void TstFmLines::typedLetterKeptOnLeaving()
+{
+    QFETCH(QString, field);
+    QFETCH(int, letter);
+    QFETCH(QString, leave);
+    QFETCH(QString, changes);
+    QFETCH(QString, next);
+
+    TShownWindow w(4, 6, false);
+    const QModelIndex cell = w.Cell(1, FieldNamed(field));
+    w.Select(1, FieldNamed(field));
+    QTest::keyClick(w.Grid(), Qt::Key(letter));
+    auto *box = qobject_cast<TChoiceBox *>(w.Grid()->indexWidget(cell));
+    QVERIFY(box);
+    QWidget *list = box->view()->window();
+    QTRY_VERIFY(list->isVisible());
+    QTest::qWait(0); // the list takes the keyboard once it is shown
+    QVERIFY(box->ShownText().startsWith(QKeySequence(letter).toString()));
+    // Nothing is written before the cell is left.
+    QCOMPARE(DescribeRow(w.Table, 1), ExpectedRow(QString(), QString()));
+
+    QtMessageHandler previous = qInstallMessageHandler(
+        [](QtMsgType type, const QMessageLogContext &, const QString &message) {
+            if (type != QtDebugMsg)
+                QFAIL(qPrintable(message));
+        });
+    if (leave == QStringLiteral("click")) {
+        const QRect other = w.Grid()->visualRect(w.Cell(3, TLineField::LineName));
+        const QPoint global = w.Grid()->viewport()->mapToGlobal(other.center());
+        QTest::mouseClick(list, Qt::LeftButton, {}, list->mapFromGlobal(global));
+    } else {
+        QTest::keyClick(QApplication::focusWidget(),
+                        leave == QStringLiteral("Tab") ? Qt::Key_Tab : Qt::Key_Return);
+    }
+    QCoreApplication::sendPostedEvents();
+    qInstallMessageHandler(previous);
+
+    QVERIFY(!list->isVisible());
+    QCOMPARE(DescribeRow(w.Table, 1), ExpectedRow(QString(), changes));
+    QCOMPARE(w.Grid()->currentIndex(), w.Cell(1, FieldNamed(next)));
+    for (const int row : {0, 2, 3})
+        QCOMPARE(DescribeRow(w.Table, row), ExpectedRow(QString(), QString()));
+    QVERIFY(w.Form->isVisible());
 }
 
 void TstFmLines::timeoutTypedAboveRangeIsClamped()
