@@ -174,6 +174,8 @@ void TstFmLines::layoutAndColumns()
     QCOMPARE(form.windowTitle(), QStringLiteral("Line Settings"));
     QVERIFY(!form.windowFlags().testFlag(Qt::WindowCloseButtonHint));
     QVERIFY(!form.windowFlags().testFlag(Qt::WindowSystemMenuHint));
+    // The window type that keeps Openbox from drawing minimise and maximise boxes.
+    QVERIFY(form.testAttribute(Qt::WA_X11NetWmWindowTypeToolBar));
     QCOMPARE(form.size(), QSize(561, 522));
     QCOMPARE(form.GrdLineSettings->geometry(), QRect(7, 51, 546, 432));
     QCOMPARE(form.BtnClose->geometry(), QRect(255, 489, 75, 25));
