@@ -5,6 +5,7 @@
 #include "lines/fmrenumber.h"
 #include "lines/linesmodel.h"
 #include "lines/textfieldvalidator.h"
+#include "lines/windowfont.h"
 #include "linetablefixture.h"
 #include "settings/loggersettings.h"
 
@@ -165,6 +166,7 @@ private slots:
     void helpUsableWhileModal();
     void centredOverOwnerAtEveryOpening();
     void helpText();
+    void helpTextFitsItsWindow();
 };
 
 void TstFmLines::layoutAndColumns()
@@ -978,6 +980,23 @@ void TstFmLines::helpText()
     QCOMPARE(bodyFormat.font().pointSize(), 8);
     QVERIFY(document->toPlainText().contains(
         QStringLiteral("If this is a \"Plain Old Telephone Line\". This channel")));
+}
+
+// The help window has a fixed size laid out for Arial: with the face that
+// stands in for it the whole text shows without scrolling.
+void TstFmLines::helpTextFitsItsWindow()
+{
+    const QString family = QFontInfo(HelpTextFont()).family();
+    QVERIFY2(family == QStringLiteral("Arial") || family == QStringLiteral("Liberation Sans"),
+             qPrintable(family));
+    TFrmHelp help;
+    help.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&help));
+    QCOMPARE(help.size(), QSize(469, 491));
+    const QScrollBar *scroll = help.RichEdit1->verticalScrollBar();
+    QCOMPARE(scroll->maximum(), 0);
+    QVERIFY(!scroll->isVisible());
+    QCOMPARE(help.RichEdit1->horizontalScrollBar()->maximum(), 0);
 }
 
 QTEST_MAIN(TstFmLines)
