@@ -4,6 +4,7 @@
 #include "lines/windowfont.h"
 
 #include <QPalette>
+#include <QShowEvent>
 #include <QTextBlockFormat>
 #include <QTextCharFormat>
 #include <QTextCursor>
@@ -58,6 +59,14 @@ TFrmHelp::TFrmHelp(QWidget *parent)
     palette.setColor(QPalette::Inactive, QPalette::HighlightedText,
                      palette.color(QPalette::Active, QPalette::HighlightedText));
     RichEdit1->setPalette(palette);
-    FillHelp(*RichEdit1->document());
-    RichEdit1->moveCursor(QTextCursor::Start);
+}
+
+void TFrmHelp::showEvent(QShowEvent *event)
+{
+    // The text is laid out when it is first needed, not at start-up.
+    if (RichEdit1->document()->isEmpty()) {
+        FillHelp(*RichEdit1->document());
+        RichEdit1->moveCursor(QTextCursor::Start);
+    }
+    QDialog::showEvent(event);
 }

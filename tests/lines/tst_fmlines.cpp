@@ -964,6 +964,7 @@ void TstFmLines::centredOverOwnerAtEveryOpening()
 void TstFmLines::helpText()
 {
     TFrmHelp help;
+    help.show();
     QVERIFY(help.RichEdit1->isReadOnly());
     QVERIFY(help.RichEdit1->textInteractionFlags().testFlag(Qt::TextSelectableByMouse));
     QCOMPARE(help.RichEdit1->focusPolicy(), Qt::ClickFocus);
