@@ -2,6 +2,7 @@
 
 #include "lines/helptext.h"
 #include "lines/windowfont.h"
+#include "lines/windowplace.h"
 
 #include <QPalette>
 #include <QShowEvent>
@@ -63,6 +64,9 @@ TFrmHelp::TFrmHelp(QWidget *parent)
 
 void TFrmHelp::showEvent(QShowEvent *event)
 {
+    // A fixed frame with a close box only, placed where the line settings
+    // window puts it even when that is partly off the screen.
+    RequestFrameWithoutBoxes(this);
     // The text is laid out when it is first needed, not at start-up.
     if (RichEdit1->document()->isEmpty()) {
         FillHelp(*RichEdit1->document());

@@ -605,13 +605,7 @@ bool TFrmLineSettings::event(QEvent *event)
 
 void TFrmLineSettings::showEvent(QShowEvent *event)
 {
-    // Some window managers (Openbox) draw minimise and maximise boxes on every
-    // dialog, whatever its hints ask, but none on a toolbar window; those that
-    // do not know the type go by the dialog type listed after it. The type
-    // reaches the window system only once the native window exists, as it
-    // does now, before the window is mapped.
-    setAttribute(Qt::WA_X11NetWmWindowTypeToolBar, false);
-    setAttribute(Qt::WA_X11NetWmWindowTypeToolBar);
+    RequestFrameWithoutBoxes(this);
     QDialog::showEvent(event);
     // A window brought back from the task bar is not a new opening.
     if (!event->spontaneous()) {

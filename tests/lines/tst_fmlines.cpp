@@ -176,7 +176,7 @@ void TstFmLines::layoutAndColumns()
     QCOMPARE(form.windowTitle(), QStringLiteral("Line Settings"));
     QVERIFY(!form.windowFlags().testFlag(Qt::WindowCloseButtonHint));
     QVERIFY(!form.windowFlags().testFlag(Qt::WindowSystemMenuHint));
-    // The window type that keeps Openbox from drawing minimise and maximise boxes.
+    // The window type for which Openbox draws no minimise or maximise box.
     QVERIFY(form.testAttribute(Qt::WA_X11NetWmWindowTypeToolBar));
     QCOMPARE(form.size(), QSize(561, 522));
     QCOMPARE(form.GrdLineSettings->geometry(), QRect(7, 51, 546, 432));
@@ -965,6 +965,8 @@ void TstFmLines::helpText()
 {
     TFrmHelp help;
     help.show();
+    // A close box only, and no window manager's rule that keeps it on screen.
+    QVERIFY(help.testAttribute(Qt::WA_X11NetWmWindowTypeToolBar));
     QVERIFY(help.RichEdit1->isReadOnly());
     QVERIFY(help.RichEdit1->textInteractionFlags().testFlag(Qt::TextSelectableByMouse));
     QCOMPARE(help.RichEdit1->focusPolicy(), Qt::ClickFocus);
