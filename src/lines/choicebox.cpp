@@ -105,17 +105,18 @@ bool TChoiceBox::eventFilter(QObject *watched, QEvent *event)
         }
         return QComboBox::eventFilter(watched, event);
     }
+    if (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride)
+        return QComboBox::eventFilter(watched, event);
     auto *key = static_cast<QKeyEvent *>(event);
     // The list answers Enter already when it is offered as a shortcut, and
     // closes the cell where it stands: claimed here, Enter comes back as a
     // key press and moves on as Tab does.
-    if (event->type() == QEvent::ShortcutOverride &&
-        (key->key() == Qt::Key_Enter || key->key() == Qt::Key_Return)) {
+    if (event->type() == QEvent::ShortcutOverride) {
+        if (key->key() != Qt::Key_Enter && key->key() != Qt::Key_Return)
+            return QComboBox::eventFilter(watched, event);
         key->accept();
         return true;
     }
-    if (event->type() != QEvent::KeyPress)
-        return QComboBox::eventFilter(watched, event);
     if (IsTyping(key)) {
         Complete(key->text());
         return true;
