@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Start-up time and peak memory of the program's main window against a bare
-# Qt widget program built alongside it, both under a private Xvfb, on a copy
-# of the demo logger. Prints medians of RUNS runs (default 5) and the ratios.
+# Qt widget program built alongside it, and against the same bare window
+# holding one read-only text box, all under a private Xvfb, on a copy of the
+# demo logger. Prints medians of RUNS runs (default 5) and the ratios.
 # Usage: bench/bench-startup.sh [RUNS]   (LW_BINARY overrides the program to time)
 set -euo pipefail
 cd "$(dirname "$0")/.."

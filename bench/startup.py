@@ -1,12 +1,15 @@
 """Start-up time and peak memory of the program's window against a bare Qt
 window, under a private X server.
 
+A second yardstick is the bare window holding one read-only text box: what
+any window that shows text pays before it is mapped.
+
 Each program is started RUNS times in turn; the time is taken from the start
 of the process to the moment the X server maps its first top-level window
 (seen as a MapNotify on the root window, so no polling interval blurs it).
 The peak resident memory (VmHWM) is read a settling time later, when the
 program has done its start-up work, and the program is then ended.
-Prints medians and the ratios program / bare window.
+Prints medians and the ratios to the bare window.
 
 Usage: python3 startup.py PROGRAM BARE_WINDOW WINEPREFIX [RUNS]
 """
@@ -128,12 +131,13 @@ def main():
         env = dict(os.environ, DISPLAY=f":{server.number}", WINEPREFIX=scratch,
                    QT_QPA_PLATFORM="xcb")
         env.pop("WAYLAND_DISPLAY", None)
-        results = {"program": [], "bare": []}
-        run_once(server, [bare], env)  # warms the page cache for both
-        run_once(server, [program], env)
+        commands = {"bare": [bare], "text box": [bare, "--text-box"], "program": [program]}
+        results = {name: [] for name in commands}
+        for command in commands.values():  # warms the page cache
+            run_once(server, command, env)
         for _ in range(runs):
-            results["bare"].append(run_once(server, [bare], env))
-            results["program"].append(run_once(server, [program], env))
+            for name, command in commands.items():
+                results[name].append(run_once(server, command, env))
     finally:
         server.stop()
         shutil.rmtree(work, ignore_errors=True)
@@ -141,10 +145,12 @@ def main():
     def median(name, index):
         return statistics.median(result[index] for result in results[name])
 
-    print(f"{'':14}{'mapped after':>14}{'peak memory':>14}")
-    for name, label in (("bare", "bare window"), ("program", "logger-wizard")):
-        print(f"{label:14}{median(name, 0):11.1f} ms{median(name, 1):11.1f} MB")
-    print(f"{'ratio':14}{median('program', 0) / median('bare', 0):14.2f}"
+    print(f"{'':16}{'mapped after':>14}{'peak memory':>14}{'time ratio':>12}")
+    labels = (("bare", "bare window"), ("text box", "with text box"), ("program", "logger-wizard"))
+    for name, label in labels:
+        print(f"{label:16}{median(name, 0):11.1f} ms{median(name, 1):11.1f} MB"
+              f"{median(name, 0) / median('bare', 0):12.2f}")
+    print(f"{'ratio':16}{median('program', 0) / median('bare', 0):14.2f}"
           f"{median('program', 1) / median('bare', 1):14.2f}")
     print(f"(medians of {runs} runs each)")
 

@@ -53,6 +53,23 @@ QPixmap MakeLogo()
     return logo;
 }
 
+// The picture box of the logo. The logo is drawn when the box is first
+// painted: the window is on screen sooner, and a window that never paints
+// (a closed run) draws nothing.
+class TLogoLabel : public QLabel
+{
+public:
+    using QLabel::QLabel;
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        if (pixmap().isNull())
+            setPixmap(MakeLogo());
+        QLabel::paintEvent(event);
+    }
+};
+
 } // namespace
 
 TFrmMain::TFrmMain(TLineTable &lines, const QStringList &arguments, QWidget *parent)
@@ -73,12 +90,11 @@ TFrmMain::TFrmMain(TLineTable &lines, const QStringList &arguments, QWidget *par
     EdtRecordingPath = AddLabelledEdit(QStringLiteral("EdtRecordingPath"), QRect(107, 69, 286, 21),
                                        QStringLiteral("Recording Path"));
 
-    Image1 = new QLabel(this);
+    Image1 = new TLogoLabel(this);
     Image1->setObjectName(QStringLiteral("Image1"));
     Image1->setGeometry(156, 96, 105, 105);
     Image1->setAttribute(Qt::WA_TranslucentBackground);
     Image1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    Image1->setPixmap(MakeLogo());
 
     BtnRunWizard = AddButton(QStringLiteral("BtnRunWizard"), QRect(32, 127, 90, 25),
                              QStringLiteral("Run &Wizard "), &TMainLogic::BtnRunWizardClick);

@@ -76,6 +76,10 @@ int RunGui(int &argc, char **argv)
         auto mainWindow = std::make_unique<TFrmMain>(DtmMain->MTblLines, arguments);
         const TGlobalReset<TFrmMain> mainWindowReset{FrmMain};
         FrmMain = mainWindow.get();
+        // Shown as soon as it is built, so that the window system maps and
+        // frames it while the hidden windows are built; its start-up work
+        // waits for the event loop, which runs once all five exist.
+        FrmMain->show();
         auto lineSettings = std::make_unique<TFrmLineSettings>(DtmMain->MTblLines, FrmMain);
         const TGlobalReset<TFrmLineSettings> lineSettingsReset{FrmLineSettings};
         FrmLineSettings = lineSettings.get();
@@ -88,7 +92,6 @@ int RunGui(int &argc, char **argv)
 
         QObject::connect(FrmMain, &TFrmMain::Closed, &app, &QCoreApplication::quit,
                          Qt::QueuedConnection);
-        FrmMain->show();
         QApplication::exec();
         status = FrmMain->Logic().ExitCode;
     } catch (const EAppError &error) {

@@ -2,6 +2,7 @@
 
 #include <QAbstractItemView>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QStyleOptionComboBox>
 
 namespace {
@@ -78,11 +79,44 @@ void TChoiceBox::keyPressEvent(QKeyEvent *event)
     event->accept();
 }
 
+void TChoiceBox::LeaveWithMarked(QAbstractItemDelegate::EndEditHint hint)
+{
+    if (const QModelIndex marked = view()->currentIndex(); marked.isValid())
+        setCurrentIndex(marked.row());
+    // Left before the list closes: closing it hands the focus back in a way
+    // that ends the cell's edit without a direction.
+    emit Leave(hint, true);
+    hidePopup();
+}
+
 bool TChoiceBox::eventFilter(QObject *watched, QEvent *event)
 {
-    if ((watched != view() && watched != view()->window()) || event->type() != QEvent::KeyPress)
+    QWidget *list = view()->window();
+    if (watched != view() && watched != list)
+        return QComboBox::eventFilter(watched, event);
+    // A press outside the open list and this box ends the edit with the
+    // marked value, as Tab does, only without moving on.
+    if (event->type() == QEvent::MouseButtonPress && watched == list) {
+        const QPoint global = static_cast<QMouseEvent *>(event)->globalPosition().toPoint();
+        if (!list->rect().contains(list->mapFromGlobal(global)) &&
+            !rect().contains(mapFromGlobal(global))) {
+            LeaveWithMarked(QAbstractItemDelegate::NoHint);
+            return true;
+        }
+        return QComboBox::eventFilter(watched, event);
+    }
+    if (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride)
         return QComboBox::eventFilter(watched, event);
     auto *key = static_cast<QKeyEvent *>(event);
+    // The list answers Enter already when it is offered as a shortcut, and
+    // closes the cell where it stands: claimed here, Enter comes back as a
+    // key press and moves on as Tab does.
+    if (event->type() == QEvent::ShortcutOverride) {
+        if (key->key() != Qt::Key_Enter && key->key() != Qt::Key_Return)
+            return QComboBox::eventFilter(watched, event);
+        key->accept();
+        return true;
+    }
     if (IsTyping(key)) {
         Complete(key->text());
         return true;
@@ -93,14 +127,9 @@ bool TChoiceBox::eventFilter(QObject *watched, QEvent *event)
     case Qt::Key_Backtab:
     case Qt::Key_Enter:
     case Qt::Key_Return:
-        if (const QModelIndex marked = view()->currentIndex(); marked.isValid())
-            setCurrentIndex(marked.row());
-        // Left before the list closes: closing it hands the focus back in a way
-        // that ends the cell's edit without a direction.
-        emit Leave(back || key->key() == Qt::Key_Backtab ? QAbstractItemDelegate::EditPreviousItem
-                                                         : QAbstractItemDelegate::EditNextItem,
-                   true);
-        hidePopup();
+        LeaveWithMarked(back || key->key() == Qt::Key_Backtab
+                            ? QAbstractItemDelegate::EditPreviousItem
+                            : QAbstractItemDelegate::EditNextItem);
         return true;
     case Qt::Key_Escape:
         emit Leave(QAbstractItemDelegate::NoHint, false);

@@ -22,8 +22,9 @@ public:
     void showPopup() override;
 
 signals:
-    // The operator left the box with the keyboard while its list was open:
-    // keep the choice and move on as `hint` says, or (Esc) restore the cell.
+    // The operator left the box while its list was open, by a key or a press
+    // elsewhere: keep the choice and move on as `hint` says, or (Esc) restore
+    // the cell.
     void Leave(QAbstractItemDelegate::EndEditHint hint, bool keep);
 
 protected:
@@ -34,6 +35,8 @@ protected:
 private:
     // Completes the typed letters to a listed value; false when none begins with them.
     bool Complete(const QString &text);
+    // Keeps the value marked in the open list, ends the edit and closes the list.
+    void LeaveWithMarked(QAbstractItemDelegate::EndEditHint hint);
 
     QString m_held;
     QString m_typed;

@@ -2,8 +2,10 @@
 
 #include "lines/helptext.h"
 #include "lines/windowfont.h"
+#include "lines/windowplace.h"
 
 #include <QPalette>
+#include <QShowEvent>
 #include <QTextBlockFormat>
 #include <QTextCharFormat>
 #include <QTextCursor>
@@ -58,6 +60,17 @@ TFrmHelp::TFrmHelp(QWidget *parent)
     palette.setColor(QPalette::Inactive, QPalette::HighlightedText,
                      palette.color(QPalette::Active, QPalette::HighlightedText));
     RichEdit1->setPalette(palette);
-    FillHelp(*RichEdit1->document());
-    RichEdit1->moveCursor(QTextCursor::Start);
+}
+
+void TFrmHelp::showEvent(QShowEvent *event)
+{
+    // A fixed frame with a close box only, placed where the line settings
+    // window puts it even when that is partly off the screen.
+    RequestFrameWithoutBoxes(this);
+    // The text is laid out when it is first needed, not at start-up.
+    if (RichEdit1->document()->isEmpty()) {
+        FillHelp(*RichEdit1->document());
+        RichEdit1->moveCursor(QTextCursor::Start);
+    }
+    QDialog::showEvent(event);
 }

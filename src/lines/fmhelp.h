@@ -14,6 +14,9 @@ public:
     explicit TFrmHelp(QWidget *parent = nullptr);
 
     QTextEdit *RichEdit1;
+
+protected:
+    void showEvent(QShowEvent *event) override;
 };
 
 extern TFrmHelp *FrmHelp;

@@ -605,6 +605,7 @@ bool TFrmLineSettings::event(QEvent *event)
 
 void TFrmLineSettings::showEvent(QShowEvent *event)
 {
+    RequestFrameWithoutBoxes(this);
     QDialog::showEvent(event);
     // A window brought back from the task bar is not a new opening.
     if (!event->spontaneous()) {
@@ -616,8 +617,10 @@ void TFrmLineSettings::showEvent(QShowEvent *event)
 void TFrmLineSettings::changeEvent(QEvent *event)
 {
     QDialog::changeEvent(event);
-    // There is no minimise box, though a window manager may draw one: the
-    // window would hide with the main window it blocks and leave no way back.
+    // There is no minimise box, yet a window manager minimises this window
+    // with the main window it blocks when the main window's own box is used
+    // (or draws a box of its own): both would hide with no way back, so the
+    // window comes back at once, and the main window with it.
     if (event->type() == QEvent::WindowStateChange && isMinimized())
         QMetaObject::invokeMethod(
             this,

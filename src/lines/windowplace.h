@@ -35,3 +35,16 @@ inline void CentreOverOwner(QWidget *window)
         return;
     CentreFrameOn(window, owner->frameGeometry().center(), FrameMarginsOf(window));
 }
+
+// Asks the window manager for a frame with a title and neither minimise nor
+// maximise box. Some (Openbox) draw those boxes on every dialog, whatever
+// its hints ask, and keep dialogs wholly on screen, but do neither for a
+// toolbar window; those that do not know that type go by the dialog type
+// listed after it. Called as the window is shown, before it is mapped: the
+// type reaches the window system only once the native window exists, and
+// applying the window's flags at a showing writes the dialog type alone.
+inline void RequestFrameWithoutBoxes(QWidget *window)
+{
+    window->setAttribute(Qt::WA_X11NetWmWindowTypeToolBar, false);
+    window->setAttribute(Qt::WA_X11NetWmWindowTypeToolBar);
+}

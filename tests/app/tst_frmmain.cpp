@@ -2,8 +2,8 @@
 // the buttons and the busy cursor.
 
 #include "app/frmmain.h"
-#include "dialogs/messagedialog.h"
 #include "app/startup.h"
+#include "dialogs/messagedialog.h"
 #include "lines/fmlines.h"
 #include "platform/profile.h"
 #include "settings/dmmain.h"
@@ -156,6 +156,8 @@ void TestFrmMain::controls()
     } else {
         auto *image = qobject_cast<QLabel *>(control);
         QVERIFY(image);
+        // The logo is drawn when the picture is first painted.
+        image->grab();
         QCOMPARE(image->pixmap().size(), QSize(110, 90));
         QVERIFY(image->pixmap().hasAlphaChannel());
     }

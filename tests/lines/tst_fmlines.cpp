@@ -5,6 +5,7 @@
 #include "lines/fmrenumber.h"
 #include "lines/linesmodel.h"
 #include "lines/textfieldvalidator.h"
+#include "lines/windowfont.h"
 #include "linetablefixture.h"
 #include "settings/loggersettings.h"
 
@@ -144,6 +145,8 @@ private slots:
     void modelEditOnAnotherRow();
     void pickModeInDropDown();
     void pickTypeRadio();
+    void typedLetterKeptOnLeaving_data();
+    void typedLetterKeptOnLeaving();
     void timeoutTypedAboveRangeIsClamped();
     void enterMovesLikeTabAndKeepsWindowOpen();
     void textEditorsRefuseWhatTheFileCannotHold();
@@ -163,6 +166,7 @@ private slots:
     void helpUsableWhileModal();
     void centredOverOwnerAtEveryOpening();
     void helpText();
+    void helpTextFitsItsWindow();
 };
 
 void TstFmLines::layoutAndColumns()
@@ -172,6 +176,8 @@ void TstFmLines::layoutAndColumns()
     QCOMPARE(form.windowTitle(), QStringLiteral("Line Settings"));
     QVERIFY(!form.windowFlags().testFlag(Qt::WindowCloseButtonHint));
     QVERIFY(!form.windowFlags().testFlag(Qt::WindowSystemMenuHint));
+    // The window type for which Openbox draws no minimise or maximise box.
+    QVERIFY(form.testAttribute(Qt::WA_X11NetWmWindowTypeToolBar));
     QCOMPARE(form.size(), QSize(561, 522));
     QCOMPARE(form.GrdLineSettings->geometry(), QRect(7, 51, 546, 432));
     QCOMPARE(form.BtnClose->geometry(), QRect(255, 489, 75, 25));
@@ -444,6 +450,73 @@ void TstFmLines::pickTypeRadio()
              ExpectedRow(before, QStringLiteral("Type=Radio Eca=0 Mode=Complex Timeout=10 "
                                                 "Trigger=-15 Pots=0 NotUsed=0")));
     QCOMPARE(w.Cell(0, TLineField::Timeout).data().toString(), QStringLiteral("10"));
+}
+
+// Typing a value's first letter opens the list on that value; leaving the
+// cell by Tab or Enter keeps it and moves on, a click elsewhere keeps it in
+// place. The rules run on the kept value either way.
+void TstFmLines::typedLetterKeptOnLeaving_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<int>("letter");
+    QTest::addColumn<QString>("leave");
+    QTest::addColumn<QString>("changes");
+    QTest::addColumn<QString>("next");
+
+    const QString radio = QStringLiteral("Type=Radio Timeout=10 Eca=0");
+    const QString disable = QStringLiteral("Mode=Disable NotUsed=1 Eca=0");
+    for (const QString leave : {"Tab", "Enter", "click"}) {
+        const bool click = leave == QStringLiteral("click");
+        QTest::addRow("Type R %s", qPrintable(leave))
+            << "Type" << int(Qt::Key_R) << leave << radio << (click ? "Type" : "Mode");
+        QTest::addRow("Mode D %s", qPrintable(leave))
+            << "Mode" << int(Qt::Key_D) << leave << disable << (click ? "Mode" : "Timeout");
+    }
+}
+
+void TstFmLines::typedLetterKeptOnLeaving()
+{
+    QFETCH(QString, field);
+    QFETCH(int, letter);
+    QFETCH(QString, leave);
+    QFETCH(QString, changes);
+    QFETCH(QString, next);
+
+    TShownWindow w(4, 6, false);
+    const QModelIndex cell = w.Cell(1, FieldNamed(field));
+    w.Select(1, FieldNamed(field));
+    QTest::keyClick(w.Grid(), Qt::Key(letter));
+    auto *box = qobject_cast<TChoiceBox *>(w.Grid()->indexWidget(cell));
+    QVERIFY(box);
+    QWidget *list = box->view()->window();
+    QTRY_VERIFY(list->isVisible());
+    QTest::qWait(0); // the list takes the keyboard once it is shown
+    QVERIFY(box->ShownText().startsWith(QKeySequence(letter).toString()));
+    // Nothing is written before the cell is left.
+    QCOMPARE(DescribeRow(w.Table, 1), ExpectedRow(QString(), QString()));
+
+    QtMessageHandler previous = qInstallMessageHandler(
+        [](QtMsgType type, const QMessageLogContext &, const QString &message) {
+            if (type != QtDebugMsg)
+                QFAIL(qPrintable(message));
+        });
+    if (leave == QStringLiteral("click")) {
+        const QRect other = w.Grid()->visualRect(w.Cell(3, TLineField::LineName));
+        const QPoint global = w.Grid()->viewport()->mapToGlobal(other.center());
+        QTest::mouseClick(list, Qt::LeftButton, {}, list->mapFromGlobal(global));
+    } else {
+        QTest::keyClick(QApplication::focusWidget(),
+                        leave == QStringLiteral("Tab") ? Qt::Key_Tab : Qt::Key_Return);
+    }
+    QCoreApplication::sendPostedEvents();
+    qInstallMessageHandler(previous);
+
+    QVERIFY(!list->isVisible());
+    QCOMPARE(DescribeRow(w.Table, 1), ExpectedRow(QString(), changes));
+    QCOMPARE(w.Grid()->currentIndex(), w.Cell(1, FieldNamed(next)));
+    for (const int row : {0, 2, 3})
+        QCOMPARE(DescribeRow(w.Table, row), ExpectedRow(QString(), QString()));
+    QVERIFY(w.Form->isVisible());
 }
 
 void TstFmLines::timeoutTypedAboveRangeIsClamped()
@@ -891,6 +964,9 @@ void TstFmLines::centredOverOwnerAtEveryOpening()
 void TstFmLines::helpText()
 {
     TFrmHelp help;
+    help.show();
+    // A close box only, and no window manager's rule that keeps it on screen.
+    QVERIFY(help.testAttribute(Qt::WA_X11NetWmWindowTypeToolBar));
     QVERIFY(help.RichEdit1->isReadOnly());
     QVERIFY(help.RichEdit1->textInteractionFlags().testFlag(Qt::TextSelectableByMouse));
     QCOMPARE(help.RichEdit1->focusPolicy(), Qt::ClickFocus);
@@ -907,6 +983,23 @@ void TstFmLines::helpText()
     QCOMPARE(bodyFormat.font().pointSize(), 8);
     QVERIFY(document->toPlainText().contains(
         QStringLiteral("If this is a \"Plain Old Telephone Line\". This channel")));
+}
+
+// The help window has a fixed size laid out for Arial: with the face that
+// stands in for it the whole text shows without scrolling.
+void TstFmLines::helpTextFitsItsWindow()
+{
+    const QString family = QFontInfo(HelpTextFont()).family();
+    QVERIFY2(family == QStringLiteral("Arial") || family == QStringLiteral("Liberation Sans"),
+             qPrintable(family));
+    TFrmHelp help;
+    help.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&help));
+    QCOMPARE(help.size(), QSize(469, 491));
+    const QScrollBar *scroll = help.RichEdit1->verticalScrollBar();
+    QCOMPARE(scroll->maximum(), 0);
+    QVERIFY(!scroll->isVisible());
+    QCOMPARE(help.RichEdit1->horizontalScrollBar()->maximum(), 0);
 }
 
 QTEST_MAIN(TstFmLines)
