@@ -93,7 +93,6 @@ TFrmMain::TFrmMain(TLineTable &lines, const QStringList &arguments, QWidget *par
     Image1 = new TLogoLabel(this);
     Image1->setObjectName(QStringLiteral("Image1"));
     Image1->setGeometry(156, 96, 105, 105);
-    Image1->setAttribute(Qt::WA_TranslucentBackground);
     Image1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
     BtnRunWizard = AddButton(QStringLiteral("BtnRunWizard"), QRect(32, 127, 90, 25),

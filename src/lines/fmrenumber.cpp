@@ -99,6 +99,8 @@ void TFrmRenumber::keyPressEvent(QKeyEvent *event)
 
 void TFrmRenumber::showEvent(QShowEvent *event)
 {
+    // A fixed dialog frame: a close box only.
+    RequestFrameWithoutBoxes(this);
     QDialog::showEvent(event);
     if (!event->spontaneous()) {
         CentreOverOwner(this);
