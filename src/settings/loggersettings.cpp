@@ -136,6 +136,7 @@ void TLoggerSettings::LoadSettings()
     // cannot overflow the total.
     qint64 total = 0;
     TLineTable &lines = *m_lines;
+    const TLineTable::TWalk walk(lines);
     lines.Open();
     lines.Empty();
     // Names are typed in what the file can hold, so that a save writes them as typed.
@@ -153,6 +154,7 @@ void TLoggerSettings::LoadSettings()
         const std::optional<qint32> quota =
             quotaText ? Platform::ParseProfileInteger(*quotaText) : std::nullopt;
         lines.SetInteger(TLineField::MaxMegabytes, quota.value_or(100));
+        total += quota.value_or(0);
         try {
             lines.SetInteger(TLineField::TriggerLevel,
                              ini.ReadInteger(key, u"VoxTriggerLevel", -30));
@@ -167,7 +169,6 @@ void TLoggerSettings::LoadSettings()
         if (EqualsIgnoringAsciiCase(ini.ReadString(key, u"CallAnalysis", QString()), u"Yes"))
             lines.SetBoolean(TLineField::EnableCallAnalysis, true);
         lines.Post();
-        total += quota.value_or(0);
     }
     TotalMaxMegabytes = ClampToInt32(total);
     lines.First();

@@ -116,6 +116,7 @@ TSaveResult TLoggerSettings::SaveSettings()
         result.FailedUnits << SystemSection;
 
     TLineTable &lines = Lines();
+    const TLineTable::TWalk walk(lines);
     lines.First();
     for (int position = 1; !lines.Eof(); ++position) {
         const QString section = LineSectionName(position);
