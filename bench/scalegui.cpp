@@ -7,6 +7,7 @@
 //
 //   responsive_ns N      CLOCK_MONOTONIC time at which the main window first
 //                        answered after start-up (the caller knows the launch)
+//   lines_open_ms X      Rename Lines to the line settings window
 //   renumber_ms X        renumbering every line from the dialog's OK
 //   save_ms X            Save Changes
 //   save_peak_kb N       peak resident memory during the save above the
@@ -136,7 +137,10 @@ private:
     void Shown(QWidget *window)
     {
         if (m_stage == TStage::Renumber && window == FrmLineSettings)
-            Later([] { FrmLineSettings->Button1->click(); });
+            Later([this] {
+                Report("lines_open_ms", MsSince(m_openStart));
+                FrmLineSettings->Button1->click();
+            });
         else if (m_stage == TStage::Renumber && window == FrmRenumber)
             Later([this] { PressRenumberOk(); });
         else if (m_stage == TStage::Wizard && qobject_cast<TMessageDialog *>(window))
@@ -148,6 +152,7 @@ private:
     void Renumber()
     {
         m_stage = TStage::Renumber;
+        m_openStart = MonotonicNs();
         FrmMain->BtnRenameLines->click();
         Later([this] { Save(); });
     }
@@ -223,6 +228,7 @@ private:
 
     TStage m_stage = TStage::Start;
     bool m_saved = false;
+    qint64 m_openStart = 0;
     qint64 m_wizardStart = 0;
     qint64 m_lastAnswer = 0;
     double m_firstMs = 0;

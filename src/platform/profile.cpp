@@ -431,10 +431,18 @@ struct TProfileDocument::TImpl
     };
     struct TKey
     {
-        qsizetype nameBegin = 0; // byte offset, or -1 - n for the n-th added key
-        qsizetype contentEnd = 0;
+        qsizetype nameBegin = 0;  // byte offset, or -1 - n for the n-th added key
+        qint32 contentLength = 0; // from nameBegin to the end of the line's text
         qint32 section = 0;
         qint32 equalsOffset = 0; // from nameBegin
+        qint32 written = -1;     // its value in writtenValues; -1: as in the file
+        qsizetype ContentEnd() const { return nameBegin + contentLength; }
+    };
+    // A value written over a key of the file: a range of writtenText.
+    struct TWrittenValue
+    {
+        qsizetype offset = 0;
+        qsizetype length = 0;
     };
     struct TAddedKey
     {
@@ -449,15 +457,25 @@ struct TProfileDocument::TImpl
     qsizetype unitBytes = 1;
     QString lineEnding = QStringLiteral("\r\n");
 
-    std::vector<TSection> sections;
-    mutable std::vector<TKey> keys;
+    // QList grows in place where it can, so a large table never lives
+    // twice in memory while it grows.
+    QList<TSection> sections;
+    mutable QList<TKey> keys;
     TNameIndex sectionIndex;
     mutable TNameIndex keyIndex;
 
     QStringList addedSections;
     std::vector<TAddedKey> addedKeys;
     QHash<qsizetype, std::vector<qsizetype>> keysAddedToSection; // section -> added keys
-    QHash<qsizetype, QString> replacedValues;                    // key -> written value
+    // The values written over keys of the file, end to end in one string.
+    QString writtenText;
+    QList<TWrittenValue> writtenValues;
+
+    QStringView WrittenText(const TKey &entry) const
+    {
+        const TWrittenValue &range = writtenValues[entry.written];
+        return QStringView(writtenText).mid(range.offset, range.length);
+    }
 
     const uchar *Bytes() const { return reinterpret_cast<const uchar *>(source.constData()); }
 
@@ -592,7 +610,7 @@ struct TProfileDocument::TImpl
 
     bool SectionNameIs(qsizetype section, QStringView name) const
     {
-        const TSection &entry = sections[size_t(section)];
+        const TSection &entry = sections[section];
         if (entry.nameBegin < 0)
             return EqualsIgnoringAsciiCase(addedSections[-1 - entry.nameBegin], name);
         return RangeNameIs(entry.nameBegin, entry.nameBegin + entry.nameBytes, name);
@@ -600,7 +618,7 @@ struct TProfileDocument::TImpl
 
     bool KeyNameIs(qsizetype key, QStringView name) const
     {
-        const TKey &entry = keys[size_t(key)];
+        const TKey &entry = keys[key];
         if (entry.nameBegin < 0)
             return EqualsIgnoringAsciiCase(addedKeys[size_t(-1 - entry.nameBegin)].name, name);
         return RangeNameIs(entry.nameBegin, KeyNameEnd(entry), name);
@@ -616,7 +634,7 @@ struct TProfileDocument::TImpl
     {
         IndexKeys(section);
         return keyIndex.Find(HashText(KeySeed(section), name), [&](qsizetype key) {
-            return keys[size_t(key)].section == section && KeyNameIs(key, name);
+            return keys[key].section == section && KeyNameIs(key, name);
         });
     }
 
@@ -729,7 +747,7 @@ struct TProfileDocument::TImpl
                 const qsizetype close = FindUnit(open + unitBytes, contentEnd, u']');
                 if (close >= 0) {
                     if (current >= 0)
-                        sections[size_t(current)].linesEnd = lineStart;
+                        sections[current].linesEnd = lineStart;
                     current = AddSourceSection(open + unitBytes, close, LineEnd(contentEnd));
                 }
                 next = contentEnd;
@@ -746,7 +764,7 @@ struct TProfileDocument::TImpl
             return -1;
         const auto section = qsizetype(sections.size());
         const auto sameName = [&](qsizetype other) {
-            const TSection &entry = sections[size_t(other)];
+            const TSection &entry = sections[other];
             return RangesEqual(entry.nameBegin, entry.nameBegin + entry.nameBytes, nameBegin,
                                nameEnd);
         };
@@ -761,7 +779,7 @@ struct TProfileDocument::TImpl
     // Enters the keys of a section's lines into the index, once.
     void IndexKeys(qsizetype section) const
     {
-        const TSection &entry = sections[size_t(section)];
+        const TSection &entry = sections[section];
         if (entry.keysIndexed)
             return;
         entry.keysIndexed = true;
@@ -786,20 +804,21 @@ struct TProfileDocument::TImpl
         if (equals < 0)
             return;
         const qsizetype nameEnd = TrimBlanksBack(nameBegin, equals);
-        if (nameEnd == nameBegin || equals - nameBegin > std::numeric_limits<qint32>::max())
+        if (nameEnd == nameBegin || contentEnd - nameBegin > std::numeric_limits<qint32>::max())
             return;
         // Added keys go after the last key line, even a repeated one.
-        sections[size_t(section)].insertAt = lineEnd;
+        sections[section].insertAt = lineEnd;
         const auto key = qsizetype(keys.size());
         const auto sameName = [&](qsizetype other) {
-            const TKey &entry = keys[size_t(other)];
+            const TKey &entry = keys[other];
             return entry.section == section &&
                    RangesEqual(entry.nameBegin, KeyNameEnd(entry), nameBegin, nameEnd);
         };
         if (keyIndex.FindOrInsert(HashRange(KeySeed(section), nameBegin, nameEnd), key, sameName) !=
             key)
             return; // a repeated key, or one too many
-        keys.push_back(TKey{nameBegin, contentEnd, qint32(section), qint32(equals - nameBegin)});
+        keys.push_back(TKey{nameBegin, qint32(contentEnd - nameBegin), qint32(section),
+                            qint32(equals - nameBegin), -1});
     }
 
     std::optional<QString> Value(QStringView sectionName, QStringView keyName) const
@@ -810,14 +829,13 @@ struct TProfileDocument::TImpl
         const qsizetype key = FindKey(section, keyName);
         if (key < 0)
             return std::nullopt;
-        const TKey &entry = keys[size_t(key)];
+        const TKey &entry = keys[key];
         if (entry.nameBegin < 0)
             return ReadableValue(addedKeys[size_t(-1 - entry.nameBegin)].value);
-        const auto replaced = replacedValues.constFind(key);
-        if (replaced != replacedValues.constEnd())
-            return ReadableValue(*replaced);
+        if (entry.written >= 0)
+            return ReadableValue(WrittenText(entry).toString());
         const qsizetype equals = entry.nameBegin + entry.equalsOffset;
-        return ReadableValue(Decode(equals + unitBytes, entry.contentEnd));
+        return ReadableValue(Decode(equals + unitBytes, entry.ContentEnd()));
     }
 
     void Write(const QString &sectionName, const QString &keyName, const QString &value)
@@ -834,18 +852,32 @@ struct TProfileDocument::TImpl
         }
         const qsizetype key = FindKey(section, keyName);
         if (key >= 0) {
-            const TKey &entry = keys[size_t(key)];
-            if (entry.nameBegin < 0)
-                addedKeys[size_t(-1 - entry.nameBegin)].value = WrittenValue(value);
-            else
-                replacedValues.insert(key, WrittenValue(value));
+            TKey &entry = keys[key];
+            const QString written = WrittenValue(value);
+            if (entry.nameBegin < 0) {
+                addedKeys[size_t(-1 - entry.nameBegin)].value = written;
+                return;
+            }
+            if (entry.written < 0) {
+                // A value written as it already stands costs nothing to keep.
+                const auto [begin, end] = ValueRange(entry);
+                if (Decode(begin, end) == written &&
+                    Encode(written) == QByteArrayView(source).sliced(begin, end - begin))
+                    return;
+                if (writtenValues.size() >= std::numeric_limits<qint32>::max())
+                    throw EAppError(QStringLiteral("The profile holds too many written values."));
+                entry.written = qint32(writtenValues.size());
+                writtenValues.append(TWrittenValue{});
+            }
+            writtenValues[entry.written] = TWrittenValue{writtenText.size(), written.size()};
+            writtenText += written;
             return;
         }
         const auto newKey = qsizetype(keys.size());
         if (keyIndex.FindOrInsert(HashText(KeySeed(section), keyName), newKey, NoMatch) < 0)
             throw EAppError(QStringLiteral("The profile holds too many keys."));
         addedKeys.push_back(TAddedKey{keyName, WrittenValue(value)});
-        keys.push_back(TKey{-qsizetype(addedKeys.size()), 0, qint32(section), 0});
+        keys.push_back(TKey{-qsizetype(addedKeys.size()), 0, qint32(section), 0, -1});
         keysAddedToSection[section].push_back(qsizetype(addedKeys.size()) - 1);
     }
 
@@ -864,62 +896,99 @@ struct TProfileDocument::TImpl
 
     QByteArray ToBytes() const
     {
-        if (replacedValues.isEmpty() && addedKeys.empty() && addedSections.isEmpty())
+        if (writtenValues.isEmpty() && addedKeys.empty() && addedSections.isEmpty())
             return source;
 
-        struct TEdit
+        // The written values in file order (their keys' lines are), and the
+        // sections that gain lines; the bytes of each are made as the output
+        // reaches them, so that the new text is the only large thing built.
+        QList<qint32> values;
+        values.reserve(writtenValues.size());
+        for (qsizetype key = 0; key < keys.size(); ++key) {
+            if (keys[key].nameBegin >= 0 && keys[key].written >= 0)
+                values.append(qint32(key));
+        }
+        std::sort(values.begin(), values.end(),
+                  [this](qint32 a, qint32 b) { return keys[a].nameBegin < keys[b].nameBegin; });
+        struct TInsertion
         {
-            qsizetype begin;
-            qsizetype end;
-            int order; // at one offset: values, then keys, then new sections
-            qsizetype sequence;
-            QByteArray bytes;
+            qsizetype at;
+            qsizetype section;
         };
-        std::vector<TEdit> edits;
-        for (auto it = replacedValues.constBegin(); it != replacedValues.constEnd(); ++it) {
-            const TKey &entry = keys[size_t(it.key())];
-            // The blanks around the old value stay where they were.
-            const qsizetype valueBegin =
-                SkipBlanks(entry.nameBegin + entry.equalsOffset + unitBytes, entry.contentEnd);
-            const qsizetype valueEnd = TrimBlanksBack(valueBegin, entry.contentEnd);
-            edits.push_back(TEdit{valueBegin, valueEnd, 0, it.key(), Encode(it.value())});
-        }
-        for (size_t section = 0; section < sections.size(); ++section) {
+        QList<TInsertion> insertions;
+        for (qsizetype section = 0; section < sections.size(); ++section) {
             const TSection &entry = sections[section];
-            if (entry.nameBegin < 0) {
-                const QString header = QLatin1Char('[') + addedSections[-1 - entry.nameBegin] +
-                                       QLatin1Char(']') + lineEnding;
-                edits.push_back(TEdit{scanEnd, scanEnd, 2, qsizetype(section),
-                                      Encode(header) + AddedLines(qsizetype(section))});
-            } else if (keysAddedToSection.contains(qsizetype(section))) {
-                edits.push_back(TEdit{entry.insertAt, entry.insertAt, 1, qsizetype(section),
-                                      AddedLines(qsizetype(section))});
-            }
+            if (entry.nameBegin < 0)
+                insertions.append(TInsertion{scanEnd, section});
+            else if (keysAddedToSection.contains(section))
+                insertions.append(TInsertion{entry.insertAt, section});
         }
-        std::sort(edits.begin(), edits.end(), [](const TEdit &a, const TEdit &b) {
-            return std::tie(a.begin, a.order, a.sequence) < std::tie(b.begin, b.order, b.sequence);
-        });
+        std::stable_sort(insertions.begin(), insertions.end(),
+                         [](const TInsertion &a, const TInsertion &b) { return a.at < b.at; });
 
         const QByteArray lineBreak = Encode(lineEnding);
+        const auto inserted = [&](const TInsertion &insertion) {
+            const TSection &entry = sections[insertion.section];
+            if (entry.nameBegin >= 0)
+                return AddedLines(insertion.section);
+            return Encode(QString(QLatin1Char('[') + addedSections[-1 - entry.nameBegin] +
+                                  QLatin1Char(']') + lineEnding)) +
+                   AddedLines(insertion.section);
+        };
+        // Two passes over the edits: the first sizes the output, the second
+        // fills it, so that it is allocated once at its final size.
         QByteArray out;
-        qsizetype extra = 0;
-        for (const TEdit &edit : edits)
-            extra += edit.bytes.size() + lineBreak.size();
-        out.reserve(source.size() + extra);
-        qsizetype copied = 0;
-        qsizetype insertedAt = -1; // where the last added lines ended, at a line start
-        for (const TEdit &edit : edits) {
-            out.append(source.constData() + copied, edit.begin - copied);
-            const bool insertion = edit.order > 0;
-            if (insertion && edit.begin != insertedAt && !AtLineStart(edit.begin))
-                out += lineBreak;
-            out += edit.bytes;
-            copied = edit.end;
-            if (insertion)
-                insertedAt = edit.begin;
+        for (const bool fill : {false, true}) {
+            qsizetype copied = 0;
+            qsizetype size = 0;
+            qsizetype insertedAt = -1; // where the last added lines ended, at a line start
+            const auto copyUpTo = [&](qsizetype at) {
+                if (fill)
+                    out.append(source.constData() + copied, at - copied);
+                size += at - copied;
+            };
+            const auto put = [&](const QByteArray &bytes) {
+                if (fill)
+                    out += bytes;
+                size += bytes.size();
+            };
+            qsizetype nextValue = 0;
+            qsizetype nextInsertion = 0;
+            while (nextValue < values.size() || nextInsertion < insertions.size()) {
+                const TKey *value = nextValue < values.size() ? &keys[values[nextValue]] : nullptr;
+                const std::pair<qsizetype, qsizetype> range =
+                    value ? ValueRange(*value) : std::pair<qsizetype, qsizetype>{scanEnd, scanEnd};
+                // At one offset a written value goes before added lines.
+                if (value && (nextInsertion == insertions.size() ||
+                              range.first <= insertions[nextInsertion].at)) {
+                    // The blanks around the old value stay where they were.
+                    copyUpTo(range.first);
+                    put(Encode(WrittenText(*value)));
+                    copied = range.second;
+                    ++nextValue;
+                    continue;
+                }
+                const TInsertion &insertion = insertions[nextInsertion++];
+                copyUpTo(insertion.at);
+                if (insertion.at != insertedAt && !AtLineStart(insertion.at))
+                    put(lineBreak);
+                put(inserted(insertion));
+                copied = insertion.at;
+                insertedAt = insertion.at;
+            }
+            copyUpTo(source.size());
+            if (!fill)
+                out.reserve(size);
         }
-        out.append(source.constData() + copied, source.size() - copied);
         return out;
+    }
+
+    // Where a key's value stands in the file, without the blanks around it.
+    std::pair<qsizetype, qsizetype> ValueRange(const TKey &entry) const
+    {
+        const qsizetype begin =
+            SkipBlanks(entry.nameBegin + entry.equalsOffset + unitBytes, entry.ContentEnd());
+        return {begin, TrimBlanksBack(begin, entry.ContentEnd())};
     }
 
     bool AtLineStart(qsizetype offset) const
@@ -949,7 +1018,14 @@ std::optional<TProfileDocument> TProfileDocument::Load(const QString &path)
     QFile file(ResolveWindowsPath(path));
     if (QFileInfo(file).isDir() || !file.open(QIODevice::ReadOnly))
         return std::nullopt;
-    const QByteArray bytes = file.readAll();
+    // Read at the size the file has, so the text is held once and no larger;
+    // whatever a growing file gained meanwhile is read after it.
+    QByteArray bytes(std::max<qint64>(file.size(), 0), Qt::Uninitialized);
+    const qint64 read = file.read(bytes.data(), bytes.size());
+    if (read < 0)
+        return std::nullopt;
+    bytes.truncate(read);
+    bytes += file.readAll();
     if (file.error() != QFileDevice::NoError)
         return std::nullopt;
     return FromBytes(bytes);
@@ -1001,6 +1077,64 @@ QByteArray TProfileDocument::LineEnding() const
 
 namespace {
 
+// The writes of a save, in order, held compactly: a save writes a few keys to
+// every one of up to 99,999 sections, and holds them all until its commit.
+// Each write is its key and value in UTF-8, each ended by a NUL (which no
+// profile text holds); the section is recorded only when it changes.
+class TWriteLog
+{
+public:
+    void Add(const QString &section, const QString &key, const QString &value)
+    {
+        if (m_count == 0 || section != m_lastSection) {
+            m_log += SectionMark;
+            m_log += section.toUtf8();
+            m_log += '\0';
+            m_lastSection = section;
+        }
+        m_log += WriteMark;
+        m_log += key.toUtf8();
+        m_log += '\0';
+        m_log += value.toUtf8();
+        m_log += '\0';
+        ++m_count;
+    }
+
+    bool IsEmpty() const { return m_count == 0; }
+
+    void Clear() { *this = TWriteLog(); }
+
+    template <typename TApply> void ForEach(TApply apply) const
+    {
+        QString section;
+        for (qsizetype at = 0; at < m_log.size();) {
+            const char mark = m_log[at++];
+            const QString first = Next(at);
+            if (mark == SectionMark) {
+                section = first;
+                continue;
+            }
+            apply(section, first, Next(at));
+        }
+    }
+
+private:
+    static constexpr char SectionMark = 'S';
+    static constexpr char WriteMark = 'W';
+
+    QString Next(qsizetype &at) const
+    {
+        const qsizetype end = m_log.indexOf('\0', at);
+        const QString text = QString::fromUtf8(m_log.constData() + at, end - at);
+        at = end + 1;
+        return text;
+    }
+
+    QByteArray m_log;
+    QString m_lastSection;
+    qsizetype m_count = 0;
+};
+
 // The writer of a save. Writes are recorded, and Flush applies them to the
 // file as it is on disk at that moment and replaces the file with the result
 // in one atomic step; a file that exists but cannot be read then refuses the
@@ -1044,14 +1178,14 @@ public:
                 throw EAppError(QStringLiteral("Cannot write %1: %2").arg(m_path, refusal));
             m_writable = true;
         }
-        m_pending.push_back(TWrite{section, key, value});
+        m_pending.Add(section, key, value);
     }
 
     // The writes are applied to the file as it is on disk now, so that keys
     // another program changed while the save went on are kept.
     void Flush() override
     {
-        if (m_pending.empty())
+        if (m_pending.IsEmpty())
             return;
         TProfileDocument document;
         struct stat info = {};
@@ -1061,20 +1195,15 @@ public:
                 throw EAppError(QStringLiteral("Cannot read %1").arg(m_path));
             document = std::move(*loaded);
         }
-        for (const TWrite &write : m_pending)
-            document.WriteString(write.Section, write.Key, write.Value);
+        m_pending.ForEach(
+            [&document](const QString &section, const QString &key, const QString &value) {
+                document.WriteString(section, key, value);
+            });
         ReplaceFileAtomically(m_nativePath, document.ToBytes());
-        m_pending.clear();
+        m_pending.Clear();
     }
 
 private:
-    struct TWrite
-    {
-        QString Section;
-        QString Key;
-        QString Value;
-    };
-
     // Why the file system would refuse to replace the file; empty when it
     // would not.
     QString WriteRefusal() const
@@ -1099,7 +1228,7 @@ private:
 
     QString m_path;
     QString m_nativePath;
-    std::vector<TWrite> m_pending;
+    TWriteLog m_pending;
     bool m_writable = false;
 };
 
