@@ -426,29 +426,29 @@ struct TProfileDocument::TImpl
         qsizetype linesBegin = 0; // its lines: after the header, up to the next header
         qsizetype linesEnd = 0;
         mutable qsizetype insertAt = 0; // where added keys go: after its last key line
+        mutable qsizetype firstKey = 0; // its keys from the file follow one another
+        mutable qint32 fileKeys = 0;
         qint32 nameBytes = 0;
         mutable bool keysIndexed = false;
+        mutable bool hashed = false; // its keys are in keyIndex
     };
     struct TKey
     {
         qsizetype nameBegin = 0;  // byte offset, or -1 - n for the n-th added key
         qint32 contentLength = 0; // from nameBegin to the end of the line's text
-        qint32 section = 0;
-        qint32 equalsOffset = 0; // from nameBegin
-        qint32 written = -1;     // its value in writtenValues; -1: as in the file
+        qint32 written = -1;      // its value in writtenValues; -1: as in the file
         qsizetype ContentEnd() const { return nameBegin + contentLength; }
-    };
-    // A value written over a key of the file: a range of writtenText.
-    struct TWrittenValue
-    {
-        qsizetype offset = 0;
-        qsizetype length = 0;
     };
     struct TAddedKey
     {
         QString name;
         QString value;
+        qsizetype key = 0; // in keys
+        qsizetype section = 0;
     };
+    // A section of up to this many keys is searched key by key, which costs
+    // no index; a larger one, and one that grows past it, is hashed.
+    static constexpr qint32 ScannedKeys = 16;
 
     QByteArray source;
     TTextEncoding encoding = TTextEncoding::Windows1252;
@@ -467,14 +467,15 @@ struct TProfileDocument::TImpl
     QStringList addedSections;
     std::vector<TAddedKey> addedKeys;
     QHash<qsizetype, std::vector<qsizetype>> keysAddedToSection; // section -> added keys
-    // The values written over keys of the file, end to end in one string.
+    // The values written over keys of the file, end to end, each ended by a
+    // NUL (which no written value holds), and where each begins.
     QString writtenText;
-    QList<TWrittenValue> writtenValues;
+    QList<qsizetype> writtenValues;
 
     QStringView WrittenText(const TKey &entry) const
     {
-        const TWrittenValue &range = writtenValues[entry.written];
-        return QStringView(writtenText).mid(range.offset, range.length);
+        const qsizetype begin = writtenValues[entry.written];
+        return QStringView(writtenText).mid(begin, writtenText.indexOf(QChar(0), begin) - begin);
     }
 
     const uchar *Bytes() const { return reinterpret_cast<const uchar *>(source.constData()); }
@@ -605,7 +606,22 @@ struct TProfileDocument::TImpl
 
     qsizetype KeyNameEnd(const TKey &entry) const
     {
-        return TrimBlanksBack(entry.nameBegin, entry.nameBegin + entry.equalsOffset);
+        return TrimBlanksBack(entry.nameBegin, EqualsAt(entry));
+    }
+
+    // The "=" of a key line of the file: its first.
+    qsizetype EqualsAt(const TKey &entry) const
+    {
+        return FindUnit(entry.nameBegin, entry.ContentEnd(), u'=');
+    }
+
+    bool KeyInSection(qsizetype key, qsizetype section) const
+    {
+        const TKey &entry = keys[key];
+        if (entry.nameBegin < 0)
+            return addedKeys[size_t(-1 - entry.nameBegin)].section == section;
+        const TSection &owner = sections[section];
+        return key >= owner.firstKey && key < owner.firstKey + owner.fileKeys;
     }
 
     bool SectionNameIs(qsizetype section, QStringView name) const
@@ -633,9 +649,43 @@ struct TProfileDocument::TImpl
     qsizetype FindKey(qsizetype section, QStringView name) const
     {
         IndexKeys(section);
-        return keyIndex.Find(HashText(KeySeed(section), name), [&](qsizetype key) {
-            return keys[key].section == section && KeyNameIs(key, name);
-        });
+        const TSection &entry = sections[section];
+        if (entry.hashed) {
+            return keyIndex.Find(HashText(KeySeed(section), name), [&](qsizetype key) {
+                return KeyInSection(key, section) && KeyNameIs(key, name);
+            });
+        }
+        for (qsizetype key = entry.firstKey; key < entry.firstKey + entry.fileKeys; ++key) {
+            if (KeyNameIs(key, name))
+                return key;
+        }
+        const auto added = keysAddedToSection.constFind(section);
+        if (added != keysAddedToSection.constEnd()) {
+            for (const qsizetype index : *added) {
+                if (EqualsIgnoringAsciiCase(addedKeys[size_t(index)].name, name))
+                    return addedKeys[size_t(index)].key;
+            }
+        }
+        return -1;
+    }
+
+    // Enters the keys a section has so far into keyIndex, from now on.
+    void HashKeys(qsizetype section) const
+    {
+        const TSection &entry = sections[section];
+        entry.hashed = true;
+        for (qsizetype key = entry.firstKey; key < entry.firstKey + entry.fileKeys; ++key) {
+            const TKey &found = keys[key];
+            keyIndex.FindOrInsert(HashRange(KeySeed(section), found.nameBegin, KeyNameEnd(found)),
+                                  key, NoMatch);
+        }
+        const auto added = keysAddedToSection.constFind(section);
+        if (added == keysAddedToSection.constEnd())
+            return;
+        for (const qsizetype index : *added) {
+            const TAddedKey &key = addedKeys[size_t(index)];
+            keyIndex.FindOrInsert(HashText(KeySeed(section), key.name), key.key, NoMatch);
+        }
     }
 
     // Where a character of the line rules first stands in the range; -1 if nowhere.
@@ -772,7 +822,7 @@ struct TProfileDocument::TImpl
                                       sameName) != section)
             return -1; // a repeated section, or one too many
         sections.push_back(
-            TSection{nameBegin, lineEnd, scanEnd, lineEnd, qint32(nameEnd - nameBegin), false});
+            TSection{nameBegin, lineEnd, scanEnd, lineEnd, 0, 0, qint32(nameEnd - nameBegin)});
         return section;
     }
 
@@ -783,6 +833,7 @@ struct TProfileDocument::TImpl
         if (entry.keysIndexed)
             return;
         entry.keysIndexed = true;
+        entry.firstKey = keys.size();
         for (qsizetype begin = entry.linesBegin; begin < entry.linesEnd;) {
             const qsizetype contentEnd = LineContentEnd(begin);
             const qsizetype end = LineEnd(contentEnd);
@@ -807,18 +858,28 @@ struct TProfileDocument::TImpl
         if (nameEnd == nameBegin || contentEnd - nameBegin > std::numeric_limits<qint32>::max())
             return;
         // Added keys go after the last key line, even a repeated one.
-        sections[section].insertAt = lineEnd;
+        const TSection &owner = sections[section];
+        owner.insertAt = lineEnd;
         const auto key = qsizetype(keys.size());
         const auto sameName = [&](qsizetype other) {
             const TKey &entry = keys[other];
-            return entry.section == section &&
+            return KeyInSection(other, section) &&
                    RangesEqual(entry.nameBegin, KeyNameEnd(entry), nameBegin, nameEnd);
         };
-        if (keyIndex.FindOrInsert(HashRange(KeySeed(section), nameBegin, nameEnd), key, sameName) !=
-            key)
-            return; // a repeated key, or one too many
-        keys.push_back(TKey{nameBegin, qint32(contentEnd - nameBegin), qint32(section),
-                            qint32(equals - nameBegin), -1});
+        if (!owner.hashed && owner.fileKeys == ScannedKeys)
+            HashKeys(section);
+        if (owner.hashed) {
+            if (keyIndex.FindOrInsert(HashRange(KeySeed(section), nameBegin, nameEnd), key,
+                                      sameName) != key)
+                return; // a repeated key, or one too many
+        } else {
+            for (qsizetype other = owner.firstKey; other < key; ++other) {
+                if (sameName(other))
+                    return; // a repeated key
+            }
+        }
+        keys.push_back(TKey{nameBegin, qint32(contentEnd - nameBegin), -1});
+        ++owner.fileKeys;
     }
 
     std::optional<QString> Value(QStringView sectionName, QStringView keyName) const
@@ -834,7 +895,7 @@ struct TProfileDocument::TImpl
             return ReadableValue(addedKeys[size_t(-1 - entry.nameBegin)].value);
         if (entry.written >= 0)
             return ReadableValue(WrittenText(entry).toString());
-        const qsizetype equals = entry.nameBegin + entry.equalsOffset;
+        const qsizetype equals = EqualsAt(entry);
         return ReadableValue(Decode(equals + unitBytes, entry.ContentEnd()));
     }
 
@@ -847,8 +908,8 @@ struct TProfileDocument::TImpl
                 0)
                 throw EAppError(QStringLiteral("The profile holds too many sections."));
             addedSections.append(sectionName);
-            sections.push_back(
-                TSection{-qsizetype(addedSections.size()), scanEnd, scanEnd, scanEnd, 0, true});
+            sections.push_back(TSection{-qsizetype(addedSections.size()), scanEnd, scanEnd, scanEnd,
+                                        0, 0, 0, true});
         }
         const qsizetype key = FindKey(section, keyName);
         if (key >= 0) {
@@ -867,17 +928,26 @@ struct TProfileDocument::TImpl
                 if (writtenValues.size() >= std::numeric_limits<qint32>::max())
                     throw EAppError(QStringLiteral("The profile holds too many written values."));
                 entry.written = qint32(writtenValues.size());
-                writtenValues.append(TWrittenValue{});
+                writtenValues.append(0);
             }
-            writtenValues[entry.written] = TWrittenValue{writtenText.size(), written.size()};
+            writtenValues[entry.written] = writtenText.size();
             writtenText += written;
+            writtenText += QChar(0);
             return;
         }
         const auto newKey = qsizetype(keys.size());
-        if (keyIndex.FindOrInsert(HashText(KeySeed(section), keyName), newKey, NoMatch) < 0)
+        const TSection &owner = sections[section];
+        const auto added = keysAddedToSection.constFind(section);
+        const qsizetype addedSoFar =
+            added == keysAddedToSection.constEnd() ? 0 : qsizetype(added->size());
+        if (!owner.hashed && owner.fileKeys + addedSoFar >= ScannedKeys)
+            HashKeys(section);
+        if (newKey >= qsizetype(TNameIndex::Empty) ||
+            (owner.hashed &&
+             keyIndex.FindOrInsert(HashText(KeySeed(section), keyName), newKey, NoMatch) < 0))
             throw EAppError(QStringLiteral("The profile holds too many keys."));
-        addedKeys.push_back(TAddedKey{keyName, WrittenValue(value)});
-        keys.push_back(TKey{-qsizetype(addedKeys.size()), 0, qint32(section), 0, -1});
+        addedKeys.push_back(TAddedKey{keyName, WrittenValue(value), newKey, section});
+        keys.push_back(TKey{-qsizetype(addedKeys.size()), 0, -1});
         keysAddedToSection[section].push_back(qsizetype(addedKeys.size()) - 1);
     }
 
@@ -986,8 +1056,7 @@ struct TProfileDocument::TImpl
     // Where a key's value stands in the file, without the blanks around it.
     std::pair<qsizetype, qsizetype> ValueRange(const TKey &entry) const
     {
-        const qsizetype begin =
-            SkipBlanks(entry.nameBegin + entry.equalsOffset + unitBytes, entry.ContentEnd());
+        const qsizetype begin = SkipBlanks(EqualsAt(entry) + unitBytes, entry.ContentEnd());
         return {begin, TrimBlanksBack(begin, entry.ContentEnd())};
     }
 
@@ -1079,8 +1148,10 @@ namespace {
 
 // The writes of a save, in order, held compactly: a save writes a few keys to
 // every one of up to 99,999 sections, and holds them all until its commit.
-// Each write is its key and value in UTF-8, each ended by a NUL (which no
-// profile text holds); the section is recorded only when it changes.
+// One string holds the records end to end: a section, recorded only when it
+// changes, and each write's key and value, each text ended by a NUL (which no
+// profile text holds). The first 256 key names are kept once and named by
+// their number.
 class TWriteLog
 {
 public:
@@ -1088,15 +1159,22 @@ public:
     {
         if (m_count == 0 || section != m_lastSection) {
             m_log += SectionMark;
-            m_log += section.toUtf8();
-            m_log += '\0';
+            Put(section);
             m_lastSection = section;
         }
-        m_log += WriteMark;
-        m_log += key.toUtf8();
-        m_log += '\0';
-        m_log += value.toUtf8();
-        m_log += '\0';
+        auto id = m_keyIds.constFind(key);
+        if (id == m_keyIds.constEnd() && m_keys.size() < NumberedKeys) {
+            id = m_keyIds.insert(key, m_keys.size());
+            m_keys.append(key);
+        }
+        if (id != m_keyIds.constEnd()) {
+            m_log += NumberedWriteMark;
+            m_log += QChar(char16_t(*id));
+        } else {
+            m_log += WriteMark;
+            Put(key);
+        }
+        Put(value);
         ++m_count;
     }
 
@@ -1108,7 +1186,12 @@ public:
     {
         QString section;
         for (qsizetype at = 0; at < m_log.size();) {
-            const char mark = m_log[at++];
+            const QChar mark = m_log[at++];
+            if (mark == NumberedWriteMark) {
+                const QString &key = m_keys[m_log[at++].unicode()];
+                apply(section, key, Next(at));
+                continue;
+            }
             const QString first = Next(at);
             if (mark == SectionMark) {
                 section = first;
@@ -1119,19 +1202,29 @@ public:
     }
 
 private:
-    static constexpr char SectionMark = 'S';
-    static constexpr char WriteMark = 'W';
+    static constexpr QChar SectionMark = u'S';
+    static constexpr QChar WriteMark = u'W';
+    static constexpr QChar NumberedWriteMark = u'N';
+    static constexpr qsizetype NumberedKeys = 256;
+
+    void Put(const QString &text)
+    {
+        m_log += text;
+        m_log += QChar(0);
+    }
 
     QString Next(qsizetype &at) const
     {
-        const qsizetype end = m_log.indexOf('\0', at);
-        const QString text = QString::fromUtf8(m_log.constData() + at, end - at);
+        const qsizetype end = m_log.indexOf(QChar(0), at);
+        QString text = m_log.mid(at, end - at);
         at = end + 1;
         return text;
     }
 
-    QByteArray m_log;
+    QString m_log;
     QString m_lastSection;
+    QStringList m_keys;
+    QHash<QString, qsizetype> m_keyIds;
     qsizetype m_count = 0;
 };
 
