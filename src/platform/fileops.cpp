@@ -170,6 +170,12 @@ bool PathTaken(const QString &path)
 
 void ReplaceFileAtomically(const QString &path, const QByteArray &content)
 {
+    ReplaceFileAtomically(path, [&content](const TContentSink &write) { write(content); });
+}
+
+void ReplaceFileAtomically(const QString &path,
+                           const std::function<void(const TContentSink &)> &produce)
+{
     const QString target = FinalLinkTarget(ResolveWindowsPath(path));
     if (target.isEmpty())
         throw EAppError(QStringLiteral("Cannot write %1: the symbolic links do not end").arg(path));
@@ -205,8 +211,18 @@ void ReplaceFileAtomically(const QString &path, const QByteArray &content)
         if (error == 0 && ::fchmod(fd.Get(), old.st_mode & 07777) != 0)
             error = errno;
     }
-    if (error == 0 && !WriteAll(fd.Get(), content.constData(), content.size()))
-        error = errno;
+    if (error == 0) {
+        try {
+            produce([&fd, &error](QByteArrayView piece) {
+                if (error == 0 && !WriteAll(fd.Get(), piece.data(), piece.size()))
+                    error = errno;
+            });
+        } catch (...) {
+            fd.Close();
+            ::unlink(temporary.constData());
+            throw;
+        }
+    }
     if (error == 0 && ::fsync(fd.Get()) != 0)
         error = errno;
     if (fd.Close() != 0 && error == 0)

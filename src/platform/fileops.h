@@ -1,7 +1,10 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
+
+#include <functional>
 
 // File operations on Windows or native paths (resolved by winpath).
 namespace Platform {
@@ -20,5 +23,10 @@ bool PathTaken(const QString &path);
 // folder, flushed to disk, renamed over the target; permissions and owner
 // kept; a symbolic link is written through to its target. Throws EAppError.
 void ReplaceFileAtomically(const QString &path, const QByteArray &content);
+// The same with the content made piece by piece: produce hands each piece,
+// in order, to the function it is given. A large file is never held whole.
+using TContentSink = std::function<void(QByteArrayView piece)>;
+void ReplaceFileAtomically(const QString &path,
+                           const std::function<void(const TContentSink &)> &produce);
 
 } // namespace Platform

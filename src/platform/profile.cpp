@@ -964,14 +964,17 @@ struct TProfileDocument::TImpl
         return bytes;
     }
 
-    QByteArray ToBytes() const
+    bool Unchanged() const
     {
-        if (writtenValues.isEmpty() && addedKeys.empty() && addedSections.isEmpty())
-            return source;
+        return writtenValues.isEmpty() && addedKeys.empty() && addedSections.isEmpty();
+    }
 
+    // Hands the file's new text to put, piece by piece, in order.
+    template <typename TPut> void Emit(TPut put) const
+    {
         // The written values in file order (their keys' lines are), and the
         // sections that gain lines; the bytes of each are made as the output
-        // reaches them, so that the new text is the only large thing built.
+        // reaches them.
         QList<qint32> values;
         values.reserve(writtenValues.size());
         for (qsizetype key = 0; key < keys.size(); ++key) {
@@ -1005,52 +1008,70 @@ struct TProfileDocument::TImpl
                                   QLatin1Char(']') + lineEnding)) +
                    AddedLines(insertion.section);
         };
-        // Two passes over the edits: the first sizes the output, the second
-        // fills it, so that it is allocated once at its final size.
-        QByteArray out;
-        for (const bool fill : {false, true}) {
-            qsizetype copied = 0;
-            qsizetype size = 0;
-            qsizetype insertedAt = -1; // where the last added lines ended, at a line start
-            const auto copyUpTo = [&](qsizetype at) {
-                if (fill)
-                    out.append(source.constData() + copied, at - copied);
-                size += at - copied;
-            };
-            const auto put = [&](const QByteArray &bytes) {
-                if (fill)
-                    out += bytes;
-                size += bytes.size();
-            };
-            qsizetype nextValue = 0;
-            qsizetype nextInsertion = 0;
-            while (nextValue < values.size() || nextInsertion < insertions.size()) {
-                const TKey *value = nextValue < values.size() ? &keys[values[nextValue]] : nullptr;
-                const std::pair<qsizetype, qsizetype> range =
-                    value ? ValueRange(*value) : std::pair<qsizetype, qsizetype>{scanEnd, scanEnd};
-                // At one offset a written value goes before added lines.
-                if (value && (nextInsertion == insertions.size() ||
-                              range.first <= insertions[nextInsertion].at)) {
-                    // The blanks around the old value stay where they were.
-                    copyUpTo(range.first);
-                    put(Encode(WrittenText(*value)));
-                    copied = range.second;
-                    ++nextValue;
-                    continue;
-                }
-                const TInsertion &insertion = insertions[nextInsertion++];
-                copyUpTo(insertion.at);
-                if (insertion.at != insertedAt && !AtLineStart(insertion.at))
-                    put(lineBreak);
-                put(inserted(insertion));
-                copied = insertion.at;
-                insertedAt = insertion.at;
+        qsizetype copied = 0;
+        qsizetype insertedAt = -1; // where the last added lines ended, at a line start
+        const auto copyUpTo = [&](qsizetype at) {
+            put(QByteArrayView(source).sliced(copied, at - copied));
+        };
+        qsizetype nextValue = 0;
+        qsizetype nextInsertion = 0;
+        while (nextValue < values.size() || nextInsertion < insertions.size()) {
+            const TKey *value = nextValue < values.size() ? &keys[values[nextValue]] : nullptr;
+            const std::pair<qsizetype, qsizetype> range =
+                value ? ValueRange(*value) : std::pair<qsizetype, qsizetype>{scanEnd, scanEnd};
+            // At one offset a written value goes before added lines.
+            if (value && (nextInsertion == insertions.size() ||
+                          range.first <= insertions[nextInsertion].at)) {
+                // The blanks around the old value stay where they were.
+                copyUpTo(range.first);
+                put(Encode(WrittenText(*value)));
+                copied = range.second;
+                ++nextValue;
+                continue;
             }
-            copyUpTo(source.size());
-            if (!fill)
-                out.reserve(size);
+            const TInsertion &insertion = insertions[nextInsertion++];
+            copyUpTo(insertion.at);
+            if (insertion.at != insertedAt && !AtLineStart(insertion.at))
+                put(lineBreak);
+            put(inserted(insertion));
+            copied = insertion.at;
+            insertedAt = insertion.at;
         }
+        copyUpTo(source.size());
+    }
+
+    QByteArray ToBytes() const
+    {
+        if (Unchanged())
+            return source;
+        QByteArray out;
+        out.reserve(source.size());
+        Emit([&out](QByteArrayView piece) { out += piece; });
         return out;
+    }
+
+    void WriteTo(const std::function<void(QByteArrayView)> &sink) const
+    {
+        if (Unchanged()) {
+            sink(source);
+            return;
+        }
+        // Pieces are gathered up to a buffer's worth, so that a file of many
+        // small edits is written in few large steps.
+        constexpr qsizetype BufferBytes = 1 << 20;
+        QByteArray buffer;
+        buffer.reserve(BufferBytes);
+        Emit([&](QByteArrayView piece) {
+            if (buffer.size() + piece.size() > BufferBytes) {
+                sink(buffer);
+                buffer.clear();
+            }
+            if (piece.size() >= BufferBytes)
+                sink(piece);
+            else
+                buffer += piece;
+        });
+        sink(buffer);
     }
 
     // Where a key's value stands in the file, without the blanks around it.
@@ -1127,6 +1148,11 @@ void TProfileDocument::WriteString(const QString &section, const QString &key, c
 QByteArray TProfileDocument::ToBytes() const
 {
     return m_impl->ToBytes();
+}
+
+void TProfileDocument::WriteTo(const std::function<void(QByteArrayView)> &sink) const
+{
+    m_impl->WriteTo(sink);
 }
 
 TTextEncoding TProfileDocument::Encoding() const
@@ -1292,7 +1318,8 @@ public:
             [&document](const QString &section, const QString &key, const QString &value) {
                 document.WriteString(section, key, value);
             });
-        ReplaceFileAtomically(m_nativePath, document.ToBytes());
+        ReplaceFileAtomically(m_nativePath,
+                              [&document](const TContentSink &write) { document.WriteTo(write); });
         m_pending.Clear();
     }
 

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <QStringView>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -58,6 +60,9 @@ public:
 
     // The whole file in its own encoding, byte-order mark and line endings.
     QByteArray ToBytes() const;
+    // The same bytes handed to sink in pieces, in order, so that a large
+    // file's new text need not be held whole.
+    void WriteTo(const std::function<void(QByteArrayView)> &sink) const;
 
     // A byte-order mark names the encoding. Without one, a file that holds
     // at least one multi-byte UTF-8 sequence and is valid UTF-8 throughout is

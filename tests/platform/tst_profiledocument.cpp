@@ -73,6 +73,7 @@ private slots:
     void writtenValuesReadBack();
     void manyAddedKeys();
     void sectionsOfEverySize_data();
+    void writtenInPiecesAsWhole();
     void sectionsOfEverySize();
     void hostileInput_data();
     void hostileInput();
@@ -666,6 +667,44 @@ void TstProfileDocument::sectionsOfEverySize()
     const TProfileDocument reread = TProfileDocument::FromBytes(expected);
     for (int k = 0; k < added; ++k)
         QCOMPARE(reread.Value(u"S", QStringLiteral("ADD%1").arg(k)), QString::number(k));
+}
+
+// The pieces a save writes out make the same bytes as the whole, around
+// edits, added keys and sections, and across the pieces' boundaries.
+void TstProfileDocument::writtenInPiecesAsWhole()
+{
+    QByteArray file;
+    for (int section = 0; section < 3000; ++section) {
+        file += "[S" + QByteArray::number(section) + "]\r\n";
+        for (int key = 0; key < 8; ++key)
+            file += "key" + QByteArray::number(key) + "=" + QByteArray(100, 'x') + "\r\n";
+    }
+    TProfileDocument document = TProfileDocument::FromBytes(file);
+    const auto whole = [&document] {
+        QByteArray pieces;
+        int count = 0;
+        document.WriteTo([&](QByteArrayView piece) {
+            pieces += piece;
+            ++count;
+        });
+        return std::make_pair(pieces, count);
+    };
+    QCOMPARE(whole().first, file);
+    for (int section = 0; section < 3000; section += 7)
+        document.WriteString(QStringLiteral("S%1").arg(section), QStringLiteral("key3"),
+                             QStringLiteral("written %1").arg(section));
+    document.WriteString(QStringLiteral("S2999"), QStringLiteral("added"), QStringLiteral("1"));
+    document.WriteString(QStringLiteral("New"), QStringLiteral("k"), QStringLiteral("v"));
+    document.WriteString(QStringLiteral("S0"), QStringLiteral("key0"), QString(3 << 20, u'y'));
+    const auto [pieces, count] = whole();
+    QCOMPARE(pieces.size(), document.ToBytes().size());
+    QVERIFY(pieces == document.ToBytes());
+    QVERIFY(count > 1);
+    const TProfileDocument reread = TProfileDocument::FromBytes(pieces);
+    QCOMPARE(reread.Value(u"S2996", u"key3"), QStringLiteral("written 2996"));
+    QCOMPARE(reread.Value(u"S2999", u"added"), QStringLiteral("1"));
+    QCOMPARE(reread.Value(u"New", u"k"), QStringLiteral("v"));
+    QCOMPARE(reread.Value(u"S1", u"key3"), QString::fromLatin1(QByteArray(100, 'x')));
 }
 
 void TstProfileDocument::hostileInput_data()
