@@ -75,6 +75,7 @@ TButton YesOrNo(bool yes)
 // and returns to the first row. The callback gets the row's number from 1.
 void ForEveryRow(TLineTable &lines, const std::function<void(int row)> &change)
 {
+    const TLineTable::TWalk walk(lines);
     int row = 0;
     lines.First();
     while (!lines.Eof()) {

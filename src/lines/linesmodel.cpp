@@ -2,6 +2,8 @@
 
 #include "lines/linerules.h"
 
+#include <algorithm>
+
 TLinesModel::TLinesModel(TLineTable &table, TLineRules &rules, QObject *parent)
     : QAbstractTableModel(parent), m_table(table), m_rules(rules),
       m_columns(TLineRules::GridColumns()), m_rows(table.RowCount()), m_current(table.RecNo())
@@ -12,8 +14,7 @@ TLinesModel::TLinesModel(TLineTable &table, TLineRules &rules, QObject *parent)
         m_current = m_table.RecNo();
         endResetModel();
     });
-    // Loading appends the rows one by one: each is announced on its own, so
-    // that a long table loads in linear time.
+    // A row appended outside a walk (a walk announces its appends as one reset).
     connect(&m_table, &TLineTable::RowAppended, this, [this] {
         if (m_table.RowCount() <= m_rows)
             return;
@@ -25,6 +26,11 @@ TLinesModel::TLinesModel(TLineTable &table, TLineRules &rules, QObject *parent)
         const int column = ColumnOf(field);
         if (column >= 0 && row >= 0 && row < rowCount())
             emit dataChanged(index(row, column), index(row, column));
+    });
+    connect(&m_table, &TLineTable::RowsChanged, this, [this](int first, int last) {
+        last = std::min(last, rowCount() - 1);
+        if (first >= 0 && first <= last)
+            emit dataChanged(index(first, 0), index(last, columnCount() - 1));
     });
     connect(&m_table, &TLineTable::CurrentRowChanged, this, &TLinesModel::CurrentChanged);
 }
@@ -124,6 +130,8 @@ void TLinesModel::CurrentChanged(int row)
 {
     const int old = m_current;
     m_current = row;
+    if (old == row)
+        return;
     for (int section : {old, row})
         if (section >= 0 && section < rowCount())
             emit headerDataChanged(Qt::Vertical, section, section);

@@ -11,6 +11,7 @@ void RenumberLines(TLineTable &table, const QString &prefix, const QString &numb
         number = 1;
     // One digit of padding for every character the operator typed.
     const auto padding = numberText.size();
+    const TLineTable::TWalk walk(table);
     table.First();
     while (!table.Eof()) {
         table.Edit();

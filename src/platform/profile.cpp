@@ -392,8 +392,8 @@ void CheckProfileText(QStringView section, QStringView key, QStringView value)
     };
     if (breaksLine(section) || breaksLine(key) || breaksLine(value))
         throw ETextRefused(QStringLiteral("A line break or NUL cannot be written to the profile "
-                                       "([%1] %2)")
-                            .arg(section.left(64), key.left(64)));
+                                          "([%1] %2)")
+                               .arg(section.left(64), key.left(64)));
 }
 
 // The document keeps the file's bytes untouched and records where its
@@ -422,21 +422,29 @@ struct TProfileDocument::TImpl
         qsizetype linesBegin = 0; // its lines: after the header, up to the next header
         qsizetype linesEnd = 0;
         mutable qsizetype insertAt = 0; // where added keys go: after its last key line
+        mutable qsizetype firstKey = 0; // its keys from the file follow one another
+        mutable qint32 fileKeys = 0;
         qint32 nameBytes = 0;
         mutable bool keysIndexed = false;
+        mutable bool hashed = false; // its keys are in keyIndex
     };
     struct TKey
     {
-        qsizetype nameBegin = 0; // byte offset, or -1 - n for the n-th added key
-        qsizetype contentEnd = 0;
-        qint32 section = 0;
-        qint32 equalsOffset = 0; // from nameBegin
+        qsizetype nameBegin = 0;  // byte offset, or -1 - n for the n-th added key
+        qint32 contentLength = 0; // from nameBegin to the end of the line's text
+        qint32 written = -1;      // its value in writtenValues; -1: as in the file
+        qsizetype ContentEnd() const { return nameBegin + contentLength; }
     };
     struct TAddedKey
     {
         QString name;
         QString value;
+        qsizetype key = 0; // in keys
+        qsizetype section = 0;
     };
+    // A section of up to this many keys is searched key by key, which costs
+    // no index; a larger one, and one that grows past it, is hashed.
+    static constexpr qint32 ScannedKeys = 16;
 
     QByteArray source;
     TTextEncoding encoding = TTextEncoding::Windows1252;
@@ -445,15 +453,26 @@ struct TProfileDocument::TImpl
     qsizetype unitBytes = 1;
     QString lineEnding = QStringLiteral("\r\n");
 
-    std::vector<TSection> sections;
-    mutable std::vector<TKey> keys;
+    // QList grows in place where it can, so a large table never lives
+    // twice in memory while it grows.
+    QList<TSection> sections;
+    mutable QList<TKey> keys;
     TNameIndex sectionIndex;
     mutable TNameIndex keyIndex;
 
     QStringList addedSections;
     std::vector<TAddedKey> addedKeys;
     QHash<qsizetype, std::vector<qsizetype>> keysAddedToSection; // section -> added keys
-    QHash<qsizetype, QString> replacedValues;                    // key -> written value
+    // The values written over keys of the file, end to end, each ended by a
+    // NUL (which no written value holds), and where each begins.
+    QString writtenText;
+    QList<qsizetype> writtenValues;
+
+    QStringView WrittenText(const TKey &entry) const
+    {
+        const qsizetype begin = writtenValues[entry.written];
+        return QStringView(writtenText).mid(begin, writtenText.indexOf(QChar(0), begin) - begin);
+    }
 
     const uchar *Bytes() const { return reinterpret_cast<const uchar *>(source.constData()); }
 
@@ -583,12 +602,27 @@ struct TProfileDocument::TImpl
 
     qsizetype KeyNameEnd(const TKey &entry) const
     {
-        return TrimBlanksBack(entry.nameBegin, entry.nameBegin + entry.equalsOffset);
+        return TrimBlanksBack(entry.nameBegin, EqualsAt(entry));
+    }
+
+    // The "=" of a key line of the file: its first.
+    qsizetype EqualsAt(const TKey &entry) const
+    {
+        return FindUnit(entry.nameBegin, entry.ContentEnd(), u'=');
+    }
+
+    bool KeyInSection(qsizetype key, qsizetype section) const
+    {
+        const TKey &entry = keys[key];
+        if (entry.nameBegin < 0)
+            return addedKeys[size_t(-1 - entry.nameBegin)].section == section;
+        const TSection &owner = sections[section];
+        return key >= owner.firstKey && key < owner.firstKey + owner.fileKeys;
     }
 
     bool SectionNameIs(qsizetype section, QStringView name) const
     {
-        const TSection &entry = sections[size_t(section)];
+        const TSection &entry = sections[section];
         if (entry.nameBegin < 0)
             return EqualsIgnoringAsciiCase(addedSections[-1 - entry.nameBegin], name);
         return RangeNameIs(entry.nameBegin, entry.nameBegin + entry.nameBytes, name);
@@ -596,7 +630,7 @@ struct TProfileDocument::TImpl
 
     bool KeyNameIs(qsizetype key, QStringView name) const
     {
-        const TKey &entry = keys[size_t(key)];
+        const TKey &entry = keys[key];
         if (entry.nameBegin < 0)
             return EqualsIgnoringAsciiCase(addedKeys[size_t(-1 - entry.nameBegin)].name, name);
         return RangeNameIs(entry.nameBegin, KeyNameEnd(entry), name);
@@ -611,9 +645,43 @@ struct TProfileDocument::TImpl
     qsizetype FindKey(qsizetype section, QStringView name) const
     {
         IndexKeys(section);
-        return keyIndex.Find(HashText(KeySeed(section), name), [&](qsizetype key) {
-            return keys[size_t(key)].section == section && KeyNameIs(key, name);
-        });
+        const TSection &entry = sections[section];
+        if (entry.hashed) {
+            return keyIndex.Find(HashText(KeySeed(section), name), [&](qsizetype key) {
+                return KeyInSection(key, section) && KeyNameIs(key, name);
+            });
+        }
+        for (qsizetype key = entry.firstKey; key < entry.firstKey + entry.fileKeys; ++key) {
+            if (KeyNameIs(key, name))
+                return key;
+        }
+        const auto added = keysAddedToSection.constFind(section);
+        if (added != keysAddedToSection.constEnd()) {
+            for (const qsizetype index : *added) {
+                if (EqualsIgnoringAsciiCase(addedKeys[size_t(index)].name, name))
+                    return addedKeys[size_t(index)].key;
+            }
+        }
+        return -1;
+    }
+
+    // Enters the keys a section has so far into keyIndex, from now on.
+    void HashKeys(qsizetype section) const
+    {
+        const TSection &entry = sections[section];
+        entry.hashed = true;
+        for (qsizetype key = entry.firstKey; key < entry.firstKey + entry.fileKeys; ++key) {
+            const TKey &found = keys[key];
+            keyIndex.FindOrInsert(HashRange(KeySeed(section), found.nameBegin, KeyNameEnd(found)),
+                                  key, NoMatch);
+        }
+        const auto added = keysAddedToSection.constFind(section);
+        if (added == keysAddedToSection.constEnd())
+            return;
+        for (const qsizetype index : *added) {
+            const TAddedKey &key = addedKeys[size_t(index)];
+            keyIndex.FindOrInsert(HashText(KeySeed(section), key.name), key.key, NoMatch);
+        }
     }
 
     // Where a character of the line rules first stands in the range; -1 if nowhere.
@@ -725,7 +793,7 @@ struct TProfileDocument::TImpl
                 const qsizetype close = FindUnit(open + unitBytes, contentEnd, u']');
                 if (close >= 0) {
                     if (current >= 0)
-                        sections[size_t(current)].linesEnd = lineStart;
+                        sections[current].linesEnd = lineStart;
                     current = AddSourceSection(open + unitBytes, close, LineEnd(contentEnd));
                 }
                 next = contentEnd;
@@ -742,7 +810,7 @@ struct TProfileDocument::TImpl
             return -1;
         const auto section = qsizetype(sections.size());
         const auto sameName = [&](qsizetype other) {
-            const TSection &entry = sections[size_t(other)];
+            const TSection &entry = sections[other];
             return RangesEqual(entry.nameBegin, entry.nameBegin + entry.nameBytes, nameBegin,
                                nameEnd);
         };
@@ -750,17 +818,18 @@ struct TProfileDocument::TImpl
                                       sameName) != section)
             return -1; // a repeated section, or one too many
         sections.push_back(
-            TSection{nameBegin, lineEnd, scanEnd, lineEnd, qint32(nameEnd - nameBegin), false});
+            TSection{nameBegin, lineEnd, scanEnd, lineEnd, 0, 0, qint32(nameEnd - nameBegin)});
         return section;
     }
 
     // Enters the keys of a section's lines into the index, once.
     void IndexKeys(qsizetype section) const
     {
-        const TSection &entry = sections[size_t(section)];
+        const TSection &entry = sections[section];
         if (entry.keysIndexed)
             return;
         entry.keysIndexed = true;
+        entry.firstKey = keys.size();
         for (qsizetype begin = entry.linesBegin; begin < entry.linesEnd;) {
             const qsizetype contentEnd = LineContentEnd(begin);
             const qsizetype end = LineEnd(contentEnd);
@@ -782,20 +851,31 @@ struct TProfileDocument::TImpl
         if (equals < 0)
             return;
         const qsizetype nameEnd = TrimBlanksBack(nameBegin, equals);
-        if (nameEnd == nameBegin || equals - nameBegin > std::numeric_limits<qint32>::max())
+        if (nameEnd == nameBegin || contentEnd - nameBegin > std::numeric_limits<qint32>::max())
             return;
         // Added keys go after the last key line, even a repeated one.
-        sections[size_t(section)].insertAt = lineEnd;
+        const TSection &owner = sections[section];
+        owner.insertAt = lineEnd;
         const auto key = qsizetype(keys.size());
         const auto sameName = [&](qsizetype other) {
-            const TKey &entry = keys[size_t(other)];
-            return entry.section == section &&
+            const TKey &entry = keys[other];
+            return KeyInSection(other, section) &&
                    RangesEqual(entry.nameBegin, KeyNameEnd(entry), nameBegin, nameEnd);
         };
-        if (keyIndex.FindOrInsert(HashRange(KeySeed(section), nameBegin, nameEnd), key, sameName) !=
-            key)
-            return; // a repeated key, or one too many
-        keys.push_back(TKey{nameBegin, contentEnd, qint32(section), qint32(equals - nameBegin)});
+        if (!owner.hashed && owner.fileKeys == ScannedKeys)
+            HashKeys(section);
+        if (owner.hashed) {
+            if (keyIndex.FindOrInsert(HashRange(KeySeed(section), nameBegin, nameEnd), key,
+                                      sameName) != key)
+                return; // a repeated key, or one too many
+        } else {
+            for (qsizetype other = owner.firstKey; other < key; ++other) {
+                if (sameName(other))
+                    return; // a repeated key
+            }
+        }
+        keys.push_back(TKey{nameBegin, qint32(contentEnd - nameBegin), -1});
+        ++owner.fileKeys;
     }
 
     std::optional<QString> Value(QStringView sectionName, QStringView keyName) const
@@ -806,14 +886,13 @@ struct TProfileDocument::TImpl
         const qsizetype key = FindKey(section, keyName);
         if (key < 0)
             return std::nullopt;
-        const TKey &entry = keys[size_t(key)];
+        const TKey &entry = keys[key];
         if (entry.nameBegin < 0)
             return ReadableValue(addedKeys[size_t(-1 - entry.nameBegin)].value);
-        const auto replaced = replacedValues.constFind(key);
-        if (replaced != replacedValues.constEnd())
-            return ReadableValue(*replaced);
-        const qsizetype equals = entry.nameBegin + entry.equalsOffset;
-        return ReadableValue(Decode(equals + unitBytes, entry.contentEnd));
+        if (entry.written >= 0)
+            return ReadableValue(WrittenText(entry).toString());
+        const qsizetype equals = EqualsAt(entry);
+        return ReadableValue(Decode(equals + unitBytes, entry.ContentEnd()));
     }
 
     void Write(const QString &sectionName, const QString &keyName, const QString &value)
@@ -825,23 +904,46 @@ struct TProfileDocument::TImpl
                 0)
                 throw EAppError(QStringLiteral("The profile holds too many sections."));
             addedSections.append(sectionName);
-            sections.push_back(
-                TSection{-qsizetype(addedSections.size()), scanEnd, scanEnd, scanEnd, 0, true});
+            sections.push_back(TSection{-qsizetype(addedSections.size()), scanEnd, scanEnd, scanEnd,
+                                        0, 0, 0, true});
         }
         const qsizetype key = FindKey(section, keyName);
         if (key >= 0) {
-            const TKey &entry = keys[size_t(key)];
-            if (entry.nameBegin < 0)
-                addedKeys[size_t(-1 - entry.nameBegin)].value = WrittenValue(value);
-            else
-                replacedValues.insert(key, WrittenValue(value));
+            TKey &entry = keys[key];
+            const QString written = WrittenValue(value);
+            if (entry.nameBegin < 0) {
+                addedKeys[size_t(-1 - entry.nameBegin)].value = written;
+                return;
+            }
+            if (entry.written < 0) {
+                // A value written as it already stands costs nothing to keep.
+                const auto [begin, end] = ValueRange(entry);
+                if (Decode(begin, end) == written &&
+                    Encode(written) == QByteArrayView(source).sliced(begin, end - begin))
+                    return;
+                if (writtenValues.size() >= std::numeric_limits<qint32>::max())
+                    throw EAppError(QStringLiteral("The profile holds too many written values."));
+                entry.written = qint32(writtenValues.size());
+                writtenValues.append(0);
+            }
+            writtenValues[entry.written] = writtenText.size();
+            writtenText += written;
+            writtenText += QChar(0);
             return;
         }
         const auto newKey = qsizetype(keys.size());
-        if (keyIndex.FindOrInsert(HashText(KeySeed(section), keyName), newKey, NoMatch) < 0)
+        const TSection &owner = sections[section];
+        const auto added = keysAddedToSection.constFind(section);
+        const qsizetype addedSoFar =
+            added == keysAddedToSection.constEnd() ? 0 : qsizetype(added->size());
+        if (!owner.hashed && owner.fileKeys + addedSoFar >= ScannedKeys)
+            HashKeys(section);
+        if (newKey >= qsizetype(TNameIndex::Empty) ||
+            (owner.hashed &&
+             keyIndex.FindOrInsert(HashText(KeySeed(section), keyName), newKey, NoMatch) < 0))
             throw EAppError(QStringLiteral("The profile holds too many keys."));
-        addedKeys.push_back(TAddedKey{keyName, WrittenValue(value)});
-        keys.push_back(TKey{-qsizetype(addedKeys.size()), 0, qint32(section), 0});
+        addedKeys.push_back(TAddedKey{keyName, WrittenValue(value), newKey, section});
+        keys.push_back(TKey{-qsizetype(addedKeys.size()), 0, -1});
         keysAddedToSection[section].push_back(qsizetype(addedKeys.size()) - 1);
     }
 
@@ -858,64 +960,97 @@ struct TProfileDocument::TImpl
         return bytes;
     }
 
-    QByteArray ToBytes() const
+    bool Unchanged() const
     {
-        if (replacedValues.isEmpty() && addedKeys.empty() && addedSections.isEmpty())
-            return source;
+        return writtenValues.isEmpty() && addedKeys.empty() && addedSections.isEmpty();
+    }
 
-        struct TEdit
+    // Hands the file's new text to put, piece by piece, in order.
+    template <typename TPut> void Emit(TPut put) const
+    {
+        // The written values in file order (their keys' lines are), and the
+        // sections that gain lines; the bytes of each are made as the output
+        // reaches them.
+        QList<qint32> values;
+        values.reserve(writtenValues.size());
+        for (qsizetype key = 0; key < keys.size(); ++key) {
+            if (keys[key].nameBegin >= 0 && keys[key].written >= 0)
+                values.append(qint32(key));
+        }
+        std::sort(values.begin(), values.end(),
+                  [this](qint32 a, qint32 b) { return keys[a].nameBegin < keys[b].nameBegin; });
+        struct TInsertion
         {
-            qsizetype begin;
-            qsizetype end;
-            int order; // at one offset: values, then keys, then new sections
-            qsizetype sequence;
-            QByteArray bytes;
+            qsizetype at;
+            qsizetype section;
         };
-        std::vector<TEdit> edits;
-        for (auto it = replacedValues.constBegin(); it != replacedValues.constEnd(); ++it) {
-            const TKey &entry = keys[size_t(it.key())];
-            // The blanks around the old value stay where they were.
-            const qsizetype valueBegin =
-                SkipBlanks(entry.nameBegin + entry.equalsOffset + unitBytes, entry.contentEnd);
-            const qsizetype valueEnd = TrimBlanksBack(valueBegin, entry.contentEnd);
-            edits.push_back(TEdit{valueBegin, valueEnd, 0, it.key(), Encode(it.value())});
-        }
-        for (size_t section = 0; section < sections.size(); ++section) {
+        QList<TInsertion> insertions;
+        for (qsizetype section = 0; section < sections.size(); ++section) {
             const TSection &entry = sections[section];
-            if (entry.nameBegin < 0) {
-                const QString header = QLatin1Char('[') + addedSections[-1 - entry.nameBegin] +
-                                       QLatin1Char(']') + lineEnding;
-                edits.push_back(TEdit{scanEnd, scanEnd, 2, qsizetype(section),
-                                      Encode(header) + AddedLines(qsizetype(section))});
-            } else if (keysAddedToSection.contains(qsizetype(section))) {
-                edits.push_back(TEdit{entry.insertAt, entry.insertAt, 1, qsizetype(section),
-                                      AddedLines(qsizetype(section))});
-            }
+            if (entry.nameBegin < 0)
+                insertions.append(TInsertion{scanEnd, section});
+            else if (keysAddedToSection.contains(section))
+                insertions.append(TInsertion{entry.insertAt, section});
         }
-        std::sort(edits.begin(), edits.end(), [](const TEdit &a, const TEdit &b) {
-            return std::tie(a.begin, a.order, a.sequence) < std::tie(b.begin, b.order, b.sequence);
-        });
+        std::stable_sort(insertions.begin(), insertions.end(),
+                         [](const TInsertion &a, const TInsertion &b) { return a.at < b.at; });
 
         const QByteArray lineBreak = Encode(lineEnding);
-        QByteArray out;
-        qsizetype extra = 0;
-        for (const TEdit &edit : edits)
-            extra += edit.bytes.size() + lineBreak.size();
-        out.reserve(source.size() + extra);
+        const auto inserted = [&](const TInsertion &insertion) {
+            const TSection &entry = sections[insertion.section];
+            if (entry.nameBegin >= 0)
+                return AddedLines(insertion.section);
+            return Encode(QString(QLatin1Char('[') + addedSections[-1 - entry.nameBegin] +
+                                  QLatin1Char(']') + lineEnding)) +
+                   AddedLines(insertion.section);
+        };
         qsizetype copied = 0;
         qsizetype insertedAt = -1; // where the last added lines ended, at a line start
-        for (const TEdit &edit : edits) {
-            out.append(source.constData() + copied, edit.begin - copied);
-            const bool insertion = edit.order > 0;
-            if (insertion && edit.begin != insertedAt && !AtLineStart(edit.begin))
-                out += lineBreak;
-            out += edit.bytes;
-            copied = edit.end;
-            if (insertion)
-                insertedAt = edit.begin;
+        const auto copyUpTo = [&](qsizetype at) {
+            put(QByteArrayView(source).sliced(copied, at - copied));
+        };
+        qsizetype nextValue = 0;
+        qsizetype nextInsertion = 0;
+        while (nextValue < values.size() || nextInsertion < insertions.size()) {
+            const TKey *value = nextValue < values.size() ? &keys[values[nextValue]] : nullptr;
+            const std::pair<qsizetype, qsizetype> range =
+                value ? ValueRange(*value) : std::pair<qsizetype, qsizetype>{scanEnd, scanEnd};
+            // At one offset a written value goes before added lines.
+            if (value && (nextInsertion == insertions.size() ||
+                          range.first <= insertions[nextInsertion].at)) {
+                // The blanks around the old value stay where they were.
+                copyUpTo(range.first);
+                put(Encode(WrittenText(*value)));
+                copied = range.second;
+                ++nextValue;
+                continue;
+            }
+            const TInsertion &insertion = insertions[nextInsertion++];
+            copyUpTo(insertion.at);
+            if (insertion.at != insertedAt && !AtLineStart(insertion.at))
+                put(lineBreak);
+            put(inserted(insertion));
+            copied = insertion.at;
+            insertedAt = insertion.at;
         }
-        out.append(source.constData() + copied, source.size() - copied);
+        copyUpTo(source.size());
+    }
+
+    QByteArray ToBytes() const
+    {
+        if (Unchanged())
+            return source;
+        QByteArray out;
+        out.reserve(source.size());
+        Emit([&out](QByteArrayView piece) { out += piece; });
         return out;
+    }
+
+    // Where a key's value stands in the file, without the blanks around it.
+    std::pair<qsizetype, qsizetype> ValueRange(const TKey &entry) const
+    {
+        const qsizetype begin = SkipBlanks(EqualsAt(entry) + unitBytes, entry.ContentEnd());
+        return {begin, TrimBlanksBack(begin, entry.ContentEnd())};
     }
 
     bool AtLineStart(qsizetype offset) const
@@ -994,6 +1129,88 @@ QByteArray TProfileDocument::LineEnding() const
 
 namespace {
 
+// The writes of a save, in order, held compactly: a save writes a few keys to
+// every one of up to 99,999 sections, and holds them all until its commit.
+// One string holds the records end to end: a section, recorded only when it
+// changes, and each write's key and value, each text ended by a NUL (which no
+// profile text holds). The first 256 key names are kept once and named by
+// their number.
+class TWriteLog
+{
+public:
+    void Add(const QString &section, const QString &key, const QString &value)
+    {
+        if (m_count == 0 || section != m_lastSection) {
+            m_log += SectionMark;
+            Put(section);
+            m_lastSection = section;
+        }
+        auto id = m_keyIds.constFind(key);
+        if (id == m_keyIds.constEnd() && m_keys.size() < NumberedKeys) {
+            id = m_keyIds.insert(key, m_keys.size());
+            m_keys.append(key);
+        }
+        if (id != m_keyIds.constEnd()) {
+            m_log += NumberedWriteMark;
+            m_log += QChar(char16_t(*id));
+        } else {
+            m_log += WriteMark;
+            Put(key);
+        }
+        Put(value);
+        ++m_count;
+    }
+
+    bool IsEmpty() const { return m_count == 0; }
+
+    void Clear() { *this = TWriteLog(); }
+
+    template <typename TApply> void ForEach(TApply apply) const
+    {
+        QString section;
+        for (qsizetype at = 0; at < m_log.size();) {
+            const QChar mark = m_log[at++];
+            if (mark == NumberedWriteMark) {
+                const QString &key = m_keys[m_log[at++].unicode()];
+                apply(section, key, Next(at));
+                continue;
+            }
+            const QString first = Next(at);
+            if (mark == SectionMark) {
+                section = first;
+                continue;
+            }
+            apply(section, first, Next(at));
+        }
+    }
+
+private:
+    static constexpr QChar SectionMark = u'S';
+    static constexpr QChar WriteMark = u'W';
+    static constexpr QChar NumberedWriteMark = u'N';
+    static constexpr qsizetype NumberedKeys = 256;
+
+    void Put(const QString &text)
+    {
+        m_log += text;
+        m_log += QChar(0);
+    }
+
+    QString Next(qsizetype &at) const
+    {
+        const qsizetype end = m_log.indexOf(QChar(0), at);
+        QString text = m_log.mid(at, end - at);
+        at = end + 1;
+        return text;
+    }
+
+    QString m_log;
+    QString m_lastSection;
+    QStringList m_keys;
+    QHash<QString, qsizetype> m_keyIds;
+    qsizetype m_count = 0;
+};
+
 // The writer of a save. Writes are recorded, and Flush, the one step that
 // touches the file, applies them to the file as it is on disk at that moment
 // and puts the result in its place (see TFileRewriter); a file that no
@@ -1018,35 +1235,30 @@ public:
                 throw EAppError(QStringLiteral("Cannot write %1: %2").arg(m_path, refusal));
             m_writable = true;
         }
-        m_pending.push_back(TWrite{section, key, value});
+        m_pending.Add(section, key, value);
     }
 
     // The writes are applied to the file as it is on disk now, so that keys
     // another program changed while the save went on are kept.
     void Flush() override
     {
-        if (m_pending.empty())
+        if (m_pending.IsEmpty())
             return;
         m_file.Rewrite([this](const QByteArray &current) {
             TProfileDocument document = TProfileDocument::FromBytes(current);
-            for (const TWrite &write : m_pending)
-                document.WriteString(write.Section, write.Key, write.Value);
+            m_pending.ForEach(
+                [&document](const QString &section, const QString &key, const QString &value) {
+                    document.WriteString(section, key, value);
+                });
             return document.ToBytes();
         });
-        m_pending.clear();
+        m_pending.Clear();
     }
 
 private:
-    struct TWrite
-    {
-        QString Section;
-        QString Key;
-        QString Value;
-    };
-
     QString m_path;
     TFileRewriter m_file;
-    std::vector<TWrite> m_pending;
+    TWriteLog m_pending;
     bool m_writable = false;
 };
 

@@ -46,6 +46,7 @@ void TLoggerSettings::BudgetMaxMegabytes()
 {
     std::optional<float> ratio = MeasureRatio(*this);
     TLineTable &lines = Lines();
+    const TLineTable::TWalk walk(lines);
     for (int passes = 0; ratio && *ratio < TargetRatio && passes < PassLimit; ++passes) {
         TotalMaxMegabytes = 0;
         qint64 sum = 0;

@@ -2,6 +2,7 @@
 
 #include "platform/apperror.h"
 
+#include <algorithm>
 #include <limits>
 #include <optional>
 
@@ -130,8 +131,8 @@ void TLineTable::Empty()
     m_eof = true;
     const bool moved = m_current != -1;
     m_current = -1;
-    emit TableReset();
-    if (moved)
+    AnnounceReset();
+    if (moved && !Walking())
         emit CurrentRowChanged(m_current);
 }
 
@@ -145,6 +146,10 @@ void TLineTable::Append()
     m_current = static_cast<int>(m_rows.size()) - 1;
     m_state = TState::Insert;
     m_eof = false;
+    if (Walking()) {
+        m_walkReset = true;
+        return;
+    }
     emit RowAppended(m_current);
     emit CurrentRowChanged(m_current);
 }
@@ -179,7 +184,7 @@ void TLineTable::Cancel()
         if (row[i] == m_before[i])
             continue;
         row[i] = m_before[i];
-        emit FieldChanged(m_current, static_cast<TLineField>(f));
+        AnnounceChange(m_current, static_cast<TLineField>(f));
     }
 }
 
@@ -406,7 +411,7 @@ void TLineTable::Store(TLineField field, QVariant value)
     if (m_state == TState::Browse)
         FieldError(field, QStringLiteral("the line table is not in edit or insert state"));
     m_rows[static_cast<std::size_t>(m_current)][static_cast<std::size_t>(field)] = std::move(value);
-    emit FieldChanged(m_current, field);
+    AnnounceChange(m_current, field);
 }
 
 void TLineTable::LeaveEditState()
@@ -422,7 +427,7 @@ void TLineTable::DropAppendedRow()
     m_rows.pop_back();
     m_state = TState::Browse;
     m_before = TRow();
-    emit TableReset();
+    AnnounceReset();
     SetCurrent(RowCount() - 1);
 }
 
@@ -431,7 +436,60 @@ void TLineTable::SetCurrent(int row)
     if (row == m_current)
         return;
     m_current = row;
-    emit CurrentRowChanged(row);
+    if (!Walking())
+        emit CurrentRowChanged(row);
+}
+
+TLineTable::TWalk::TWalk(TLineTable &table) : m_table(table)
+{
+    if (m_table.m_walks++ == 0) {
+        m_table.m_walkStart = m_table.m_current;
+        m_table.m_walkReset = false;
+        m_table.m_changedFirst = m_table.m_changedLast = -1;
+    }
+}
+
+TLineTable::TWalk::~TWalk()
+{
+    if (--m_table.m_walks == 0)
+        m_table.EndWalk();
+}
+
+bool TLineTable::Walking() const
+{
+    return m_walks > 0;
+}
+
+void TLineTable::EndWalk()
+{
+    if (m_walkReset) {
+        emit TableReset();
+        emit CurrentRowChanged(m_current);
+        return;
+    }
+    if (m_changedFirst >= 0)
+        emit RowsChanged(m_changedFirst, m_changedLast);
+    if (m_current != m_walkStart)
+        emit CurrentRowChanged(m_current);
+}
+
+void TLineTable::AnnounceReset()
+{
+    if (Walking())
+        m_walkReset = true;
+    else
+        emit TableReset();
+}
+
+void TLineTable::AnnounceChange(int row, TLineField field)
+{
+    if (!Walking()) {
+        emit FieldChanged(row, field);
+        return;
+    }
+    if (m_changedFirst < 0 || row < m_changedFirst)
+        m_changedFirst = row;
+    m_changedLast = std::max(m_changedLast, row);
 }
 
 TDtmMain::TDtmMain(QObject *parent) : QObject(parent) {}

@@ -110,13 +110,37 @@ public:
     // Any row as it is shown: the current row includes its pending changes.
     QVariant Value(int row, TLineField field) const;
 
+    // A walk of the table by the program (loading, the wizard's passes, the
+    // budget, saving, renumbering) while the guard lives. The table works as
+    // ever, but announces nothing row by row: a grid that followed each step
+    // would redraw once per row. When the outermost walk ends, what changed
+    // is announced once: TableReset when rows came or went (then the current
+    // row), otherwise RowsChanged over the changed rows and CurrentRowChanged
+    // when the cursor is elsewhere than where the walk began.
+    class TWalk
+    {
+    public:
+        explicit TWalk(TLineTable &table);
+        ~TWalk();
+        TWalk(const TWalk &) = delete;
+        TWalk &operator=(const TWalk &) = delete;
+
+    private:
+        TLineTable &m_table;
+    };
+    bool Walking() const;
+
 signals:
     void TableReset(); // emptied, or an appended row dropped
     void RowAppended(int row);
     void FieldChanged(int row, TLineField field); // a value shown in a row changed
+    void RowsChanged(int first, int last);        // values in these rows changed, at a walk's end
     void CurrentRowChanged(int row);
 
 private:
+    void EndWalk();
+    void AnnounceReset();
+    void AnnounceChange(int row, TLineField field);
     const QVariant &CurrentValue(TLineField field) const;
     void Store(TLineField field, QVariant value);
     void LeaveEditState(); // the posting rules of First, Next, MoveTo and Append
@@ -130,6 +154,13 @@ private:
     bool m_open = false;
     TState m_state = TState::Browse;
     Platform::TTextEncoding m_encoding = Platform::TTextEncoding::Windows1252;
+
+    // What the open walks have to announce at their end.
+    int m_walks = 0;
+    int m_walkStart = -1; // the current row when the outermost walk began
+    bool m_walkReset = false;
+    int m_changedFirst = -1;
+    int m_changedLast = -1;
 };
 
 // The data module: owns the line table for the whole run.

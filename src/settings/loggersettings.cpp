@@ -130,6 +130,7 @@ void TLoggerSettings::LoadSettings()
     // cannot overflow the total.
     qint64 total = 0;
     TLineTable &lines = *m_lines;
+    const TLineTable::TWalk walk(lines);
     lines.Open();
     lines.Empty();
     // Names are typed in what the file can hold, so that a save writes them as typed.

@@ -145,6 +145,7 @@ TSaveResult TLoggerSettings::WriteAndCommit(Platform::TProfileWriter &writer)
         result.FailedUnits << SystemSection;
 
     TLineTable &lines = Lines();
+    const TLineTable::TWalk walk(lines);
     lines.First();
     for (int position = 1; !lines.Eof(); ++position) {
         const QString section = LineSectionName(position);

@@ -4,10 +4,12 @@
 #include "lines/fmlines.h"
 #include "lines/fmrenumber.h"
 #include "lines/linesmodel.h"
+#include "lines/renumber.h"
 #include "lines/textfieldvalidator.h"
 #include "lines/windowfont.h"
 #include "linetablefixture.h"
 #include "settings/loggersettings.h"
+#include "support/testsupport.h"
 
 #include <QAbstractItemModelTester>
 #include <QAbstractItemView>
@@ -17,6 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionViewItem>
@@ -151,6 +154,10 @@ private slots:
     void enterMovesLikeTabAndKeepsWindowOpen();
     void textEditorsRefuseWhatTheFileCannotHold();
     void cursorFollowsBothWays();
+    void loadIsOneReset_data();
+    void loadIsOneReset();
+    void programWalkMovesGridAtItsEnd_data();
+    void programWalkMovesGridAtItsEnd();
     void escapeQuestion_data();
     void escapeQuestion();
     void escapeOnUnchangedRowAsksNothing();
@@ -630,6 +637,153 @@ void TstFmLines::cursorFollowsBothWays()
     QCOMPARE(w.Grid()->currentIndex().row(), 0);
     QCOMPARE(w.Table.Value(3, TLineField::Mode).toString(), QStringLiteral("VOX"));
     QCOMPARE(w.Cell(3, TLineField::NotUsed).data(Qt::CheckStateRole).toInt(), int(Qt::Checked));
+}
+
+namespace {
+
+// A logger.ini of `devices` 24-channel devices; every channel named, quota 300.
+QByteArray LoggerIni(int devices)
+{
+    QByteArray ini = "[System]\r\nDevice=RKU9A\r\nDeviceCount=" + QByteArray::number(devices) +
+                     "\r\n\r\n[storage paths]\r\nLocalPath=C:\\Audio\r\n";
+    for (int channel = 1; channel <= devices * 24; ++channel)
+        ini += QStringLiteral("[Line%1]\r\nChannelName=Channel %2\r\nMaxMegabytes=300\r\n")
+                   .arg(channel, 2, 10, QLatin1Char('0'))
+                   .arg(channel)
+                   .toLatin1();
+    return ini;
+}
+
+} // namespace
+
+void TstFmLines::loadIsOneReset_data()
+{
+    QTest::addColumn<int>("devicesBefore"); // 0: the table is empty before
+    QTest::addColumn<int>("devicesAfter");
+    QTest::newRow("first load") << 0 << 100;
+    QTest::newRow("reload") << 100 << 100;
+    QTest::newRow("reload of fewer") << 100 << 1;
+    QTest::newRow("reload of more") << 1 << 100;
+}
+
+// Loading fills the grid's model with one reset, however many rows, whether
+// the window is shown or hidden, and the grid comes back to the first row.
+void TstFmLines::loadIsOneReset()
+{
+    QFETCH(int, devicesBefore);
+    QFETCH(int, devicesAfter);
+    const TScratchPrefix prefix;
+    QVERIFY(prefix.IsValid());
+    TShownWindow w(0);
+    TLinesModel &model = *w.Form->Model();
+    const QAbstractItemModelTester tester(&model,
+                                          QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QVERIFY(prefix.PutIni(LoggerIni(std::max(devicesBefore, 1))));
+    TLoggerSettings settings(w.Table, prefix.IniPath());
+    if (devicesBefore == 0)
+        w.Table.Empty();
+    else {
+        w.Table.MoveTo(17);
+        w.Table.Edit();
+        w.Table.SetString(TLineField::LineName, QStringLiteral("Edited"));
+        w.Table.Post();
+    }
+    QCOMPARE(model.rowCount(), devicesBefore * 24);
+
+    QSignalSpy aboutToReset(&model, &QAbstractItemModel::modelAboutToBeReset);
+    QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
+    QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    QVERIFY(prefix.PutIni(LoggerIni(devicesAfter)));
+    settings.LoadSettings();
+
+    QCOMPARE(aboutToReset.count(), 1);
+    QCOMPARE(reset.count(), 1);
+    QCOMPARE(inserted.count(), 0);
+    QCOMPARE(changed.count(), 0);
+    const int rows = devicesAfter * 24;
+    QCOMPARE(model.rowCount(), rows);
+    QCOMPARE(model.index(rows - 1, model.ColumnOf(TLineField::LineName)).data().toString(),
+             QStringLiteral("Channel %1").arg(rows));
+    QCOMPARE(model.index(17, model.ColumnOf(TLineField::LineName)).data().toString(),
+             QStringLiteral("Channel 18"));
+    QCOMPARE(w.Table.RecNo(), 0);
+    QCOMPARE(w.Grid()->currentIndex().row(), 0);
+    QVERIFY(model.headerData(0, Qt::Vertical, TLinesModel::CurrentRowRole).toBool());
+}
+
+void TstFmLines::programWalkMovesGridAtItsEnd_data()
+{
+    QTest::addColumn<QString>("walk");
+    QTest::addColumn<int>("endRow");
+    QTest::addColumn<QString>("lastName");
+    QTest::newRow("renumber") << QStringLiteral("renumber") << 2399 << QStringLiteral("Ch2400");
+    QTest::newRow("budget") << QStringLiteral("budget") << 2399 << QStringLiteral("Channel 2400");
+    QTest::newRow("save") << QStringLiteral("save") << 2399 << QStringLiteral("Channel 2400");
+    QTest::newRow("nested walk back to the first row")
+        << QStringLiteral("nested") << 0 << QStringLiteral("Nested");
+}
+
+// A walk of the table by the program leaves the grid's current cell alone
+// until it ends; then the grid moves once, to the table's row, and the
+// changed rows are announced once.
+void TstFmLines::programWalkMovesGridAtItsEnd()
+{
+    QFETCH(QString, walk);
+    QFETCH(int, endRow);
+    QFETCH(QString, lastName);
+    const TScratchPrefix prefix;
+    QVERIFY(prefix.IsValid() && prefix.PutIni(LoggerIni(100)));
+    TShownWindow w(0);
+    TLoggerSettings settings(w.Table, prefix.IniPath());
+    // A disk too small for the quotas, so that the budget scales every line.
+    Platform::SetVolumeMeasurer([](const QString &) { return MegabyteVolume(100000, 1000); });
+    const auto restore = qScopeGuard([] { Platform::SetVolumeMeasurer({}); });
+    TLinesModel &model = *w.Form->Model();
+    const QAbstractItemModelTester tester(&model,
+                                          QAbstractItemModelTester::FailureReportingMode::QtTest);
+    w.Select(5, TLineField::LineName);
+    QCOMPARE(w.Table.RecNo(), 5);
+
+    QList<int> moves;
+    connect(w.Grid()->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [&](const QModelIndex &current) {
+                QVERIFY2(!w.Table.Walking(), "the grid moved during the walk");
+                moves << current.row();
+            });
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+
+    if (walk == u"renumber")
+        RenumberLines(w.Table, QStringLiteral("Ch"), QStringLiteral("1"), QString());
+    else if (walk == u"budget")
+        settings.BudgetMaxMegabytes();
+    else if (walk == u"save")
+        QVERIFY(settings.SaveSettings().Complete());
+    else {
+        const TLineTable::TWalk outer(w.Table);
+        RenumberLines(w.Table, QStringLiteral("Ch"), QStringLiteral("1"), QString());
+        QVERIFY(moves.isEmpty());
+        for (w.Table.First(); !w.Table.Eof(); w.Table.Next()) {
+            w.Table.Edit();
+            w.Table.SetString(TLineField::LineName, QStringLiteral("Nested"));
+            w.Table.Post();
+        }
+        w.Table.First();
+    }
+
+    QCOMPARE(w.Table.RecNo(), endRow);
+    QCOMPARE(moves, QList<int>{endRow});
+    QCOMPARE(w.Grid()->currentIndex().row(), endRow);
+    QCOMPARE(w.Grid()->currentIndex().column(), model.ColumnOf(TLineField::LineName));
+    QVERIFY(model.headerData(endRow, Qt::Vertical, TLinesModel::CurrentRowRole).toBool());
+    QVERIFY(!model.headerData(5, Qt::Vertical, TLinesModel::CurrentRowRole).toBool());
+    QCOMPARE(model.index(2399, model.ColumnOf(TLineField::LineName)).data().toString(), lastName);
+    // A save changes no row; the others announce theirs at once.
+    QCOMPARE(changed.count(), walk == u"save" ? 0 : 1);
+    if (!changed.isEmpty()) {
+        QCOMPARE(changed.at(0).at(0).toModelIndex().row(), 0);
+        QCOMPARE(changed.at(0).at(1).toModelIndex().row(), 2399);
+    }
 }
 
 void TstFmLines::escapeQuestion_data()

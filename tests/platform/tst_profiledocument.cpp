@@ -74,6 +74,8 @@ private slots:
     void writePlacement();
     void writtenValuesReadBack();
     void manyAddedKeys();
+    void sectionsOfEverySize_data();
+    void sectionsOfEverySize();
     void hostileInput_data();
     void hostileInput();
     void hugeFile();
@@ -618,6 +620,55 @@ void TstProfileDocument::manyAddedKeys()
         }
     }
     QCOMPARE(reread.Value(u"System", u"Device"), QStringLiteral("LD8"));
+}
+
+void TstProfileDocument::sectionsOfEverySize_data()
+{
+    QTest::addColumn<int>("keys");  // keys of the section in the file
+    QTest::addColumn<int>("added"); // keys the writes add to it
+    QTest::newRow("small") << 3 << 2;
+    QTest::newRow("small, grown past the search by key") << 14 << 5;
+    QTest::newRow("at the edge") << 16 << 0;
+    QTest::newRow("one past the edge") << 17 << 1;
+    QTest::newRow("large") << 60 << 20;
+}
+
+// Whatever a section's size, a repeated key name reads its first line, a
+// write replaces that line's value alone, a value written as it stands
+// changes no byte, and added keys go after the last key line and read back.
+void TstProfileDocument::sectionsOfEverySize()
+{
+    QFETCH(int, keys);
+    QFETCH(int, added);
+    QByteArray file = "[Before]\r\nk0=other\r\n[S]\r\n";
+    for (int k = 0; k < keys; ++k)
+        file += "k" + QByteArray::number(k) + " = v" + QByteArray::number(k) + "\r\n";
+    file += "K1=repeated\r\n; note\r\n[After]\r\nk1=other\r\n";
+    TProfileDocument document = TProfileDocument::FromBytes(file);
+    QCOMPARE(document.Value(u"s", u"K1"), QStringLiteral("v1"));
+    QCOMPARE(document.Value(u"S", QStringLiteral("k%1").arg(keys - 1)),
+             QStringLiteral("v%1").arg(keys - 1));
+
+    document.WriteString(QStringLiteral("S"), QStringLiteral("k0"), QStringLiteral("v0"));
+    QCOMPARE(document.ToBytes(), file);
+    document.WriteString(QStringLiteral("s"), QStringLiteral("K1"), QStringLiteral("new"));
+    for (int k = 0; k < added; ++k)
+        document.WriteString(QStringLiteral("S"), QStringLiteral("add%1").arg(k),
+                             QString::number(k));
+    document.WriteString(QStringLiteral("S"), QStringLiteral("k0"), QStringLiteral("v0"));
+    QCOMPARE(document.Value(u"S", u"k1"), QStringLiteral("new"));
+    QCOMPARE(document.Value(u"After", u"k1"), QStringLiteral("other"));
+
+    QByteArray expected = file;
+    expected.replace("k1 = v1\r\n", "k1 = new\r\n");
+    QByteArray lines;
+    for (int k = 0; k < added; ++k)
+        lines += "add" + QByteArray::number(k) + "=" + QByteArray::number(k) + "\r\n";
+    expected.replace("K1=repeated\r\n", "K1=repeated\r\n" + lines);
+    QCOMPARE(document.ToBytes(), expected);
+    const TProfileDocument reread = TProfileDocument::FromBytes(expected);
+    for (int k = 0; k < added; ++k)
+        QCOMPARE(reread.Value(u"S", QStringLiteral("ADD%1").arg(k)), QString::number(k));
 }
 
 void TstProfileDocument::hostileInput_data()

@@ -413,6 +413,89 @@ private slots:
         QVERIFY(table.Eof());
         QCOMPARE(table.State(), TLineTable::TState::Browse);
     }
+
+    void walkAnnouncesOnceAtItsEnd_data()
+    {
+        QTest::addColumn<QString>("steps");
+        QTest::addColumn<QString>("announced");
+        QTest::addColumn<int>("endRow");
+        // Steps: "e N" edits row N, "m N" moves there, "a" appends a row with a
+        // value, "d" appends a row without one (dropped by the next move),
+        // "x" empties the table. The walk starts on row 1 of four.
+        QTest::newRow("edits") << "e 2;e 3;m 3"
+                               << "changed 2-3;current 3" << 3;
+        QTest::newRow("edits, back where it began") << "e 0;e 3;m 1"
+                                                    << "changed 0-3" << 1;
+        QTest::newRow("moves only") << "m 0;m 3;m 2"
+                                    << "current 2" << 2;
+        QTest::newRow("moves back") << "m 0;m 3;m 1"
+                                    << "" << 1;
+        QTest::newRow("append") << "e 0;a"
+                                << "reset;current 4" << 4;
+        QTest::newRow("dropped append") << "d;m 0"
+                                        << "reset;current 0" << 0;
+        QTest::newRow("reload") << "x;a;a;m 0"
+                                << "reset;current 0" << 0;
+        QTest::newRow("emptied") << "x"
+                                 << "reset;current -1" << -1;
+    }
+
+    // While a walk is open the table says nothing; at its end it says at
+    // once what changed and where the cursor went.
+    void walkAnnouncesOnceAtItsEnd()
+    {
+        QFETCH(QString, steps);
+        QFETCH(QString, announced);
+        QFETCH(int, endRow);
+        TLineTable table;
+        Fill(table, 4);
+        table.MoveTo(1);
+        QStringList heard;
+        connect(&table, &TLineTable::TableReset, this, [&] { heard << QStringLiteral("reset"); });
+        connect(&table, &TLineTable::RowAppended, this,
+                [&](int row) { heard << QStringLiteral("appended %1").arg(row); });
+        connect(&table, &TLineTable::FieldChanged, this,
+                [&](int row) { heard << QStringLiteral("field %1").arg(row); });
+        connect(&table, &TLineTable::RowsChanged, this, [&](int first, int last) {
+            heard << QStringLiteral("changed %1-%2").arg(first).arg(last);
+        });
+        connect(&table, &TLineTable::CurrentRowChanged, this,
+                [&](int row) { heard << QStringLiteral("current %1").arg(row); });
+        {
+            const TLineTable::TWalk walk(table);
+            const TLineTable::TWalk nested(table); // only the outermost end announces
+            for (const QString &step : steps.split(u';')) {
+                const int row = step.section(u' ', 1).toInt();
+                switch (step.at(0).unicode()) {
+                case u'e':
+                    table.MoveTo(row);
+                    table.Edit();
+                    table.SetString(F::Mode, QStringLiteral("Disable"));
+                    table.Post();
+                    break;
+                case u'm':
+                    table.MoveTo(row);
+                    break;
+                case u'a':
+                    table.Append();
+                    table.SetString(F::Line, QStringLiteral("New"));
+                    table.Post();
+                    break;
+                case u'd':
+                    table.Append();
+                    break;
+                case u'x':
+                    table.Empty();
+                    break;
+                }
+            }
+            QVERIFY(table.Walking());
+            QVERIFY(heard.isEmpty());
+        }
+        QVERIFY(!table.Walking());
+        QCOMPARE(heard.join(u';'), announced);
+        QCOMPARE(table.RecNo(), endRow);
+    }
 };
 
 QTEST_GUILESS_MAIN(TstLineTable)
