@@ -3,6 +3,8 @@
 #include "apperror.h"
 #include "asciicase.h"
 #include "fileops.h"
+#include "nameindex.h"
+#include "textencoding.h"
 #include "winpath.h"
 
 #include <QFile>
@@ -10,10 +12,7 @@
 #include <QHash>
 
 #include <algorithm>
-#include <array>
-#include <bit>
 #include <cerrno>
-#include <cstring>
 #include <limits>
 #include <tuple>
 #include <vector>
@@ -77,241 +76,6 @@ QString WrittenValue(const QString &value)
     return QLatin1Char('"') + value + QLatin1Char('"');
 }
 
-// Windows-1252: bytes 0x80 to 0x9F. The five bytes the code page leaves
-// undefined map to the control characters of the same number, so that they
-// survive a round trip.
-constexpr std::array<char16_t, 32> Cp1252High = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
-
-char16_t DecodeCp1252(uchar byte)
-{
-    return byte >= 0x80 && byte < 0xA0 ? Cp1252High[byte - 0x80] : char16_t(byte);
-}
-
-// The code page's byte for a character; nullopt when it has none.
-std::optional<char> Cp1252Byte(char16_t c)
-{
-    if (c < 0x80 || (c >= 0xA0 && c <= 0xFF))
-        return char(c);
-    const auto *const found = std::find(Cp1252High.begin(), Cp1252High.end(), c);
-    if (found != Cp1252High.end())
-        return char(0x80 + (found - Cp1252High.begin()));
-    return std::nullopt;
-}
-
-bool IsPairAt(QStringView text, qsizetype i)
-{
-    return text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate();
-}
-
-QByteArray EncodeCp1252(QStringView text)
-{
-    QByteArray bytes;
-    bytes.reserve(text.size());
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (const std::optional<char> byte = Cp1252Byte(text[i].unicode())) {
-            bytes.append(*byte);
-            continue;
-        }
-        // Not in the code page. The editors refuse such characters; this is
-        // reached only when the file changed its encoding since it was
-        // loaded: one question mark per character.
-        if (IsPairAt(text, i))
-            ++i;
-        bytes.append('?');
-    }
-    return bytes;
-}
-
-constexpr quint64 EveryByte = 0x0101010101010101ULL;
-constexpr quint64 HighBits = 0x8080808080808080ULL;
-
-quint64 LoadWord(const char *data)
-{
-    quint64 word = 0;
-    std::memcpy(&word, data, sizeof word);
-    return word;
-}
-
-// Whether a byte of the word is the given ASCII byte.
-bool HasByte(quint64 word, char byte)
-{
-    const quint64 differences = word ^ (EveryByte * uchar(byte));
-    return ((differences - EveryByte) & ~differences & HighBits) != 0;
-}
-
-enum class TUtf8Scan { Ascii, Utf8, Invalid };
-
-// Whether the bytes are pure ASCII, valid UTF-8 with at least one
-// multi-byte sequence, or neither.
-TUtf8Scan ScanUtf8(const char *data, qsizetype size)
-{
-    constexpr qsizetype Block = 4 * sizeof(quint64);
-    bool multiByte = false;
-    qsizetype i = 0;
-    while (i < size) {
-        // Most files are plain ASCII: skip blocks in which no byte has its
-        // high bit set.
-        while (size - i >= Block && ((LoadWord(data + i) | LoadWord(data + i + 8) |
-                                      LoadWord(data + i + 16) | LoadWord(data + i + 24)) &
-                                     HighBits) == 0)
-            i += Block;
-        if (i == size)
-            break;
-        const auto lead = uchar(data[i]);
-        if (lead < 0x80) {
-            ++i;
-            continue;
-        }
-        int length = 0;
-        char32_t code = 0;
-        char32_t smallest = 0;
-        if ((lead & 0xE0) == 0xC0) {
-            length = 2;
-            code = lead & 0x1F;
-            smallest = 0x80;
-        } else if ((lead & 0xF0) == 0xE0) {
-            length = 3;
-            code = lead & 0x0F;
-            smallest = 0x800;
-        } else if ((lead & 0xF8) == 0xF0) {
-            length = 4;
-            code = lead & 0x07;
-            smallest = 0x10000;
-        } else {
-            return TUtf8Scan::Invalid;
-        }
-        if (size - i < length)
-            return TUtf8Scan::Invalid;
-        for (int k = 1; k < length; ++k) {
-            const auto next = uchar(data[i + k]);
-            if ((next & 0xC0) != 0x80)
-                return TUtf8Scan::Invalid;
-            code = (code << 6) | (next & 0x3F);
-        }
-        if (code < smallest || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
-            return TUtf8Scan::Invalid;
-        i += length;
-        multiByte = true;
-    }
-    return multiByte ? TUtf8Scan::Utf8 : TUtf8Scan::Ascii;
-}
-
-constexpr quint64 FnvOffset = 14695981039346656037ULL;
-constexpr quint64 FnvPrime = 1099511628211ULL;
-
-quint64 HashFolded(quint64 hash, char16_t c)
-{
-    return (hash ^ FoldAsciiUpper(c)) * FnvPrime;
-}
-
-quint64 SectionSeed()
-{
-    return FnvOffset;
-}
-
-quint64 KeySeed(qsizetype section)
-{
-    return HashFolded(FnvOffset ^ (quint64(section) * 0x9E3779B97F4A7C15ULL), u'=');
-}
-
-quint64 HashText(quint64 seed, QStringView text)
-{
-    for (const QChar c : text)
-        seed = HashFolded(seed, c.unicode());
-    return seed;
-}
-
-// Open addressing from a name's hash to the index of the first line that
-// carries the name. Slots hold 32 bits of the hash and a 32-bit index; equal
-// hashes are confirmed by the caller, so collisions cost time, never answers.
-class TNameIndex
-{
-public:
-    static constexpr quint32 Empty = std::numeric_limits<quint32>::max();
-
-    // The index of the first entry with this hash for which matches() holds.
-    template <typename TMatches> qsizetype Find(quint64 hash, TMatches matches) const
-    {
-        if (m_slots.empty())
-            return -1;
-        const quint32 tag = Tag(hash);
-        for (size_t slot = Home(tag);; slot = (slot + 1) & (m_slots.size() - 1)) {
-            const TSlot &entry = m_slots[slot];
-            if (entry.index == Empty)
-                return -1;
-            if (entry.tag == tag && matches(qsizetype(entry.index)))
-                return qsizetype(entry.index);
-        }
-    }
-
-    // Like Find, but when no entry matches, the new index is entered under
-    // the hash and returned; -1 when the index is full (four thousand
-    // million names).
-    template <typename TMatches>
-    qsizetype FindOrInsert(quint64 hash, qsizetype index, TMatches matches)
-    {
-        if (index >= qsizetype(Empty))
-            return -1;
-        if ((m_count + 1) * 10 > m_slots.size() * 7)
-            Grow();
-        const quint32 tag = Tag(hash);
-        for (size_t slot = Home(tag);; slot = (slot + 1) & (m_slots.size() - 1)) {
-            TSlot &entry = m_slots[slot];
-            if (entry.index == Empty) {
-                entry = TSlot{tag, quint32(index)};
-                ++m_count;
-                return index;
-            }
-            if (entry.tag == tag && matches(qsizetype(entry.index)))
-                return qsizetype(entry.index);
-        }
-    }
-
-private:
-    struct TSlot
-    {
-        quint32 tag = 0;
-        quint32 index = Empty;
-    };
-
-    static quint32 Tag(quint64 hash) { return quint32(hash >> 32) ^ quint32(hash); }
-
-    size_t Home(quint32 tag) const
-    {
-        return size_t(quint64(tag) * 0x9E3779B97F4A7C15ULL >> m_shift);
-    }
-
-    void Place(TSlot entry)
-    {
-        size_t slot = Home(entry.tag);
-        while (m_slots[slot].index != Empty)
-            slot = (slot + 1) & (m_slots.size() - 1);
-        m_slots[slot] = entry;
-    }
-
-    void Grow()
-    {
-        std::vector<TSlot> old = std::move(m_slots);
-        const size_t capacity = old.empty() ? 16 : old.size() * 2;
-        m_slots.assign(capacity, TSlot{});
-        m_shift = 64 - std::countr_zero(capacity);
-        for (const TSlot &entry : old) {
-            if (entry.index != Empty)
-                Place(entry);
-        }
-    }
-
-    std::vector<TSlot> m_slots;
-    size_t m_count = 0;
-    int m_shift = 64;
-};
-
-// For entering a name known to be new.
-constexpr auto NoMatch = [](qsizetype) { return false; };
-
 } // namespace
 
 std::optional<qint32> ParseProfileInteger(QStringView text)
@@ -351,37 +115,6 @@ std::optional<qint32> ParseProfileInteger(QStringView text)
     if (magnitude > Limit || (!negative && magnitude == Limit))
         return std::nullopt;
     return qint32(negative ? -magnitude : magnitude);
-}
-
-QString EncodingName(TTextEncoding encoding)
-{
-    switch (encoding) {
-    case TTextEncoding::Utf8:
-        return QStringLiteral("UTF-8");
-    case TTextEncoding::Utf16LE:
-    case TTextEncoding::Utf16BE:
-        return QStringLiteral("UTF-16");
-    case TTextEncoding::Windows1252:
-        break;
-    }
-    return QStringLiteral("Windows-1252");
-}
-
-qsizetype FirstUnencodable(TTextEncoding encoding, QStringView text)
-{
-    if (encoding == TTextEncoding::Utf16LE || encoding == TTextEncoding::Utf16BE)
-        return -1;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (IsPairAt(text, i)) {
-            if (encoding == TTextEncoding::Windows1252)
-                return i;
-            ++i;
-        } else if (text[i].isSurrogate() ||
-                   (encoding == TTextEncoding::Windows1252 && !Cp1252Byte(text[i].unicode()))) {
-            return i;
-        }
-    }
-    return -1;
 }
 
 void CheckProfileText(QStringView section, QStringView key, QStringView value)

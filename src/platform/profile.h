@@ -1,6 +1,7 @@
 #pragma once
 
 #include "apperror.h"
+#include "textencoding.h"
 
 #include <QByteArray>
 #include <QString>
@@ -12,16 +13,6 @@
 // The profile (INI) file: one parser and one in-memory document that keeps
 // every byte of the file, so that a write changes only the lines it owns.
 namespace Platform {
-
-enum class TTextEncoding { Utf8, Utf16LE, Utf16BE, Windows1252 };
-
-// The encoding's name for messages: "Windows-1252", "UTF-8", "UTF-16".
-QString EncodingName(TTextEncoding encoding);
-
-// Where text first holds a character that a file in this encoding cannot
-// hold (a Windows-1252 file holds only its code page, a UTF-8 file no
-// unpaired surrogate, a UTF-16 file anything); -1 when it holds them all.
-qsizetype FirstUnencodable(TTextEncoding encoding, QStringView text);
 
 // Text that can never be written to a profile. Waiting cannot change that,
 // so a save gives up the group of writes it belongs to at once.
