@@ -31,7 +31,8 @@ public:
     int ColumnOf(TLineField field) const; // -1 for a field without a column
     static bool IsCheckBox(TLineField field);
 
-    TLineTable &Table() const { return m_table; }
+    TLineTable &Table() { return m_table; }
+    const TLineTable &Table() const { return m_table; }
 
 private:
     void CurrentChanged(int row);
