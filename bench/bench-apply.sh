@@ -23,23 +23,16 @@ for channels in 24 2400 24000; do
 done
 
 python3 - "$binary" "$work" "$runs" <<'PY'
-import json, os, statistics, subprocess, sys, time
+import json, os, subprocess, sys
+
+sys.path.insert(0, "bench")
+from benchtime import medians as timed
 
 binary, work, runs = sys.argv[1], sys.argv[2], int(sys.argv[3])
 
+
 def medians(args, prefix):
-    """Median wall-clock and CPU (user + system) milliseconds of the runs."""
-    env = dict(os.environ, WINEPREFIX=prefix)
-    wall, cpu = [], []
-    for _ in range(runs):
-        start = time.perf_counter()
-        child = subprocess.Popen([binary] + args, env=env, stdout=subprocess.DEVNULL)
-        _, status, usage = os.wait4(child.pid, 0)
-        wall.append((time.perf_counter() - start) * 1000)
-        cpu.append((usage.ru_utime + usage.ru_stime) * 1000)
-        if os.waitstatus_to_exitcode(status) != 0:
-            sys.exit("%s %s failed" % (binary, " ".join(args)))
-    return statistics.median(wall), statistics.median(cpu)
+    return timed(binary, args, prefix, runs)
 
 print("%-34s %9s %9s" % ("run (median of %d)" % runs, "wall ms", "cpu ms"))
 for channels in (24, 2400, 24000):
