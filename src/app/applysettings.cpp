@@ -41,15 +41,6 @@ constexpr std::array<TLineField, 7> EditOrder = {
     TLineField::LineName,
 };
 
-// What a save writes of a row to logger.ini. Type, PotsLine and NotUsed live
-// only in memory: they steer the rules, and a later load forgets them, so a
-// change to them alone changes nothing.
-constexpr std::array<TLineField, 6> FileFields = {
-    TLineField::Mode,         TLineField::Timeout,
-    TLineField::LineName,     TLineField::EnableCallAnalysis,
-    TLineField::MaxMegabytes, TLineField::TriggerLevel,
-};
-
 const QString LinesKey = QStringLiteral("Lines");
 const QString LineKey = QStringLiteral("Line");
 const QString StandardInput = QStringLiteral("standard input");
@@ -59,9 +50,13 @@ bool IsEdited(TLineField field)
     return std::find(EditOrder.begin(), EditOrder.end(), field) != EditOrder.end();
 }
 
+// Whether a save writes the field. Type, PotsLine and NotUsed live only in
+// memory: they steer the rules, and a later load forgets them, so a change to
+// them alone changes nothing.
 bool IsInFile(TLineField field)
 {
-    return std::find(FileFields.begin(), FileFields.end(), field) != FileFields.end();
+    return std::any_of(SavedLineKeys.begin(), SavedLineKeys.end(),
+                       [field](const TSavedLineKey &key) { return key.Field == field; });
 }
 
 // A field as the editors show it, so that two values compare equal exactly

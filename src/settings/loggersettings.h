@@ -1,16 +1,16 @@
 #pragma once
 
 #include "platform/profile.h"
+#include "settings/dmmain.h"
 
 #include <QString>
 #include <QStringList>
 
 #include <algorithm>
+#include <array>
 #include <functional>
 #include <limits>
 #include <memory>
-
-class TLineTable;
 
 // Model codes that decide behaviour outside the device table.
 inline constexpr qint32 NoLoggerModel = 0;      // logger.ini is missing
@@ -29,6 +29,23 @@ inline qint32 ClampToInt32(qint64 value)
     return static_cast<qint32>(std::clamp<qint64>(value, std::numeric_limits<qint32>::min(),
                                                   std::numeric_limits<qint32>::max()));
 }
+
+// The keys a save writes of each row, in the order it writes them, and the
+// field each comes from. The other fields (Line, Type, PotsLine, NotUsed,
+// ComplexCapable) live only in memory: a later load forgets them.
+struct TSavedLineKey
+{
+    TLineField Field;
+    const char16_t *Key;
+};
+inline constexpr std::array<TSavedLineKey, 6> SavedLineKeys = {{
+    {TLineField::LineName, u"ChannelName"},
+    {TLineField::Mode, u"Mode"},
+    {TLineField::MaxMegabytes, u"MaxMegabytes"},
+    {TLineField::Timeout, u"VoxTimeout"},
+    {TLineField::TriggerLevel, u"VoxTriggerLevel"},
+    {TLineField::EnableCallAnalysis, u"CallAnalysis"},
+}};
 
 // What a save could not write: the units given up after their attempts.
 struct TSaveResult

@@ -18,6 +18,13 @@ constexpr int BackupSlots = 1000;
 
 const QString SystemSection = QStringLiteral("System");
 const QString T1Section = QString::fromUtf16(T1DeviceSection);
+// The key names of SavedLineKeys, made once for every row to use.
+const std::array<QString, SavedLineKeys.size()> LineKeyNames = [] {
+    std::array<QString, SavedLineKeys.size()> names;
+    for (size_t i = 0; i < SavedLineKeys.size(); ++i)
+        names[i] = QString::fromUtf16(SavedLineKeys[i].Key);
+    return names;
+}();
 // How a save reports the file itself: a failed commit, or a file it could not use.
 const QString IniUnitName = QStringLiteral("logger.ini");
 
@@ -150,21 +157,17 @@ TSaveResult TLoggerSettings::WriteAndCommit(Platform::TProfileWriter &writer)
     for (int position = 1; !lines.Eof(); ++position) {
         const QString section = LineSectionName(position);
         const auto lineUnit = [&] {
-            const QString name = lines.AsString(TLineField::LineName);
-            const QString mode = lines.AsString(TLineField::Mode);
-            // The text fields are checked before the first write, so that a
-            // row the file cannot take is refused whole, never written half.
-            Platform::CheckProfileText(section, u"ChannelName", name);
-            Platform::CheckProfileText(section, u"Mode", mode);
-            write(section, QStringLiteral("ChannelName"), name);
-            write(section, QStringLiteral("Mode"), mode);
-            write(section, QStringLiteral("MaxMegabytes"),
-                  lines.AsString(TLineField::MaxMegabytes));
-            write(section, QStringLiteral("VoxTimeout"), lines.AsString(TLineField::Timeout));
-            write(section, QStringLiteral("VoxTriggerLevel"),
-                  lines.AsString(TLineField::TriggerLevel));
-            write(section, QStringLiteral("CallAnalysis"),
-                  YesNo(lines.AsBoolean(TLineField::EnableCallAnalysis)));
+            std::array<QString, SavedLineKeys.size()> values;
+            // Every value is checked before the first write, so that a row
+            // the file cannot take is refused whole, never written half.
+            for (size_t i = 0; i < SavedLineKeys.size(); ++i) {
+                const TLineField field = SavedLineKeys[i].Field;
+                values[i] = field == TLineField::EnableCallAnalysis ? YesNo(lines.AsBoolean(field))
+                                                                    : lines.AsString(field);
+                Platform::CheckProfileText(section, LineKeyNames[i], values[i]);
+            }
+            for (size_t i = 0; i < SavedLineKeys.size(); ++i)
+                write(section, LineKeyNames[i], values[i]);
             if (LoggerModel == T1LoggerModel)
                 write(section, QStringLiteral("SignPattern"), QStringLiteral("11xx"));
         };
