@@ -202,6 +202,19 @@ void RemoveStaleTemporaries(const QString &folder, const QString &name)
     }
 }
 
+// Creates this process's temporary for a file of that name in the folder:
+// leftovers of dead processes are removed first, and one of this process's
+// own from an earlier failure too. The temporary's path goes to `path`.
+TDescriptor CreateTemporary(const QString &folder, const QString &name, mode_t mode,
+                            QByteArray &path)
+{
+    RemoveStaleTemporaries(folder, name);
+    path = Encoded(TemporaryPath(folder, name));
+    ::unlink(path.constData());
+    return TDescriptor(
+        ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
+}
+
 void SyncFolder(const QString &folder)
 {
     // Makes a rename or link durable; a file system that cannot sync a
@@ -335,11 +348,8 @@ TCopyResult CopyFileExclusive(const QString &source, const QString &target)
     const QFileInfo targetInfo(ResolveWindowsPath(target));
     const QString folder = targetInfo.absolutePath();
     const QString temporaryName = targetInfo.completeBaseName() + QStringLiteral(".backup");
-    RemoveStaleTemporaries(folder, temporaryName);
-    const QByteArray temporary = Encoded(TemporaryPath(folder, temporaryName));
-    ::unlink(temporary.constData()); // one of this process's own, from an earlier failure
-    TDescriptor to(::open(temporary.constData(),
-                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR));
+    QByteArray temporary;
+    TDescriptor to = CreateTemporary(folder, temporaryName, S_IRUSR | S_IWUSR, temporary);
     if (!to.Valid())
         return TCopyResult::Failed;
     TakeOwnerAndMode(to.Get(), file.Path, info, folder);
@@ -546,12 +556,9 @@ void TFileRewriter::Rewrite(const TRebuild &rebuild)
 
     const QString folder = state.Folder();
     const QString fileName = QFileInfo(state.Real).fileName();
-    RemoveStaleTemporaries(folder, fileName);
-    const QByteArray temporary = Encoded(TemporaryPath(folder, fileName));
-    ::unlink(temporary.constData()); // one of this process's own, from an earlier failure
     const mode_t mode = current.Info.st_mode & 07777;
-    TDescriptor fd(
-        ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
+    QByteArray temporary;
+    TDescriptor fd = CreateTemporary(folder, fileName, mode, temporary);
     if (!fd.Valid())
         throw state.Failure(SystemMessage(errno));
 
