@@ -1,14 +1,13 @@
 #pragma once
 
-#include "platform/profile.h"
+#include "platform/textencoding.h"
 
 #include <QObject>
 #include <QString>
 #include <QVariant>
 
-#include <optional>
-
 #include <array>
+#include <optional>
 #include <vector>
 
 // The line table: one row per recording channel, eleven typed fields, one
