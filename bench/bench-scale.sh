@@ -11,7 +11,8 @@
 # The window program is bench/scalegui.cpp: the program's own start-up and
 # windows with a scripted operator, under Xvfb with openbox when both are
 # installed, offscreen otherwise. The terminal front-end is the program
-# itself (--console) behind a pipe, timed from a command to the next prompt.
+# itself (--console) on a pseudo-terminal, timed from a command to the next
+# prompt.
 # Prints the median of RUNS runs (default 3) side by side, the window's share
 # of the terminal's time, and the growth of the time per line from 24,000 to
 # 99,999 lines (1.00: linear).
@@ -59,7 +60,7 @@ for lines in "${sizes[@]}"; do
 done
 
 python3 - "$gui" "$console" "$work" "$runs" "$platform" "${sizes[@]}" <<'PY'
-import os, select, shutil, statistics, subprocess, sys, time
+import os, pty, select, shutil, statistics, subprocess, sys, termios, time
 
 gui, console, work, runs, platform = sys.argv[1:6]
 runs = int(runs)
@@ -90,33 +91,44 @@ def run_gui(lines):
     return figures
 
 class Terminal:
-    """The terminal front-end behind a pipe; times from a command to a prompt."""
+    """The terminal front-end on a pseudo-terminal, as an operator runs it;
+    times from a command to the next prompt."""
 
     def __init__(self, lines):
         env = dict(os.environ, WINEPREFIX=fresh(lines), TERM="dumb")
+        self.master, slave = pty.openpty()
+        attributes = termios.tcgetattr(slave)
+        attributes[3] &= ~termios.ECHO
+        termios.tcsetattr(slave, termios.TCSANOW, attributes)
         self.start = time.monotonic_ns()
-        self.child = subprocess.Popen([console, "--console"], env=env, stdin=subprocess.PIPE,
-                                      stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        self.child = subprocess.Popen([console, "--console"], env=env, stdin=slave,
+                                      stdout=slave, stderr=subprocess.DEVNULL)
+        os.close(slave)
         self.tail = b""
 
     def wait(self, *prompts):
         """Reads until the output ends with one of the prompts; returns it and the time."""
-        out = self.child.stdout.fileno()
         while True:
             for prompt in prompts:
                 if self.tail.endswith(prompt):
                     return prompt, time.monotonic_ns()
-            select.select([out], [], [], 600)
-            chunk = os.read(out, 1 << 20)
+            select.select([self.master], [], [], 600)
+            try:
+                chunk = os.read(self.master, 1 << 20)
+            except OSError:
+                chunk = b""
             if not chunk:
                 sys.exit("the terminal front-end ended early: %r" % self.tail[-200:])
             self.tail = (self.tail + chunk)[-400:]
 
     def send(self, line):
         self.tail = b""
-        self.child.stdin.write(line.encode() + b"\n")
-        self.child.stdin.flush()
+        os.write(self.master, line.encode() + b"\n")
         return time.monotonic_ns()
+
+    def close(self):
+        self.child.wait(timeout=60)
+        os.close(self.master)
 
 def ms(start, end):
     return (end - start) / 1e6
@@ -167,7 +179,7 @@ def run_terminal(lines):
     t.send("x")
     t.wait(b"? ")
     t.send("n")
-    t.child.wait(timeout=60)
+    t.close()
     return figures
 
 rows = [("start-up until it answers", "start_ms"),
