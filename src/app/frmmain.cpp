@@ -5,6 +5,7 @@
 #include "lines/windowplace.h"
 #include "platform/apperror.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -13,6 +14,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
+#include <QTimer>
 
 #include <exception>
 
@@ -192,6 +194,11 @@ bool TFrmMain::event(QEvent *event)
 {
     if (event->type() == WmStartupEvent) {
         Handle(&TMainLogic::WMStartup);
+        // When the program first waits for the operator, not before.
+        connect(
+            QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, this,
+            [this] { QTimer::singleShot(0, this, [this] { PrepareMessageDialogIcons(this); }); },
+            Qt::SingleShotConnection);
         return true;
     }
     const bool handled = QWidget::event(event);

@@ -24,6 +24,13 @@ QStyle::StandardPixmap IconOf(TDialogType type)
     return QStyle::SP_MessageBoxInformation;
 }
 
+QPixmap IconPixmap(const QWidget *widget, TDialogType type)
+{
+    const QStyle *style = widget->style();
+    const int extent = style->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, widget);
+    return style->standardIcon(IconOf(type), nullptr, widget).pixmap(extent, extent);
+}
+
 // Yes and No carry their first letter as accelerator.
 QString CaptionOf(TButton button)
 {
@@ -44,8 +51,7 @@ TMessageDialog::TMessageDialog(QWidget *parent, const QString &text, TDialogType
 
     auto *icon = new QLabel(this);
     icon->setObjectName(QStringLiteral("Icon"));
-    const int extent = style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, this);
-    icon->setPixmap(style()->standardIcon(IconOf(type), nullptr, this).pixmap(extent, extent));
+    icon->setPixmap(IconPixmap(this, type));
     icon->setAlignment(Qt::AlignTop | Qt::AlignHCenter);
 
     auto *message = new QLabel(this);
@@ -140,6 +146,13 @@ void TMessageDialog::Choose(TButton button)
 {
     m_choice = button;
     done(QDialog::Accepted);
+}
+
+void PrepareMessageDialogIcons(const QWidget *widget)
+{
+    for (const TDialogType type : {TDialogType::Warning, TDialogType::Error,
+                                   TDialogType::Information, TDialogType::Confirmation})
+        IconPixmap(widget, type);
 }
 
 TButton ShowMessageDialog(QWidget *parent, const QString &text, TDialogType type, TButtons buttons,

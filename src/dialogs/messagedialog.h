@@ -48,3 +48,7 @@ private:
 // Shows a TMessageDialog modally and returns the button chosen.
 TButton ShowMessageDialog(QWidget *parent, const QString &text, TDialogType type, TButtons buttons,
                           TButton defaultButton);
+
+// Looks up the dialogs' icons in the icon theme ahead of the first dialog,
+// which would otherwise pay for reading the theme (a few milliseconds).
+void PrepareMessageDialogIcons(const QWidget *widget);
