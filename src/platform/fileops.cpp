@@ -73,6 +73,66 @@ bool WriteAll(int fd, const char *data, qsizetype size)
     return true;
 }
 
+// Writes the pieces of a content to a descriptor, from its current offset
+// on, gathering small pieces into one write. Remembers the first failure
+// and writes nothing after it.
+class TOutput
+{
+public:
+    explicit TOutput(int fd) : m_fd(fd) { m_buffer.reserve(BufferSize); }
+
+    void Put(QByteArrayView piece)
+    {
+        if (m_error != 0)
+            return;
+        m_written += piece.size();
+        if (m_buffer.size() + piece.size() <= BufferSize) {
+            m_buffer.append(piece);
+            return;
+        }
+        Drain();
+        if (piece.size() < BufferSize)
+            m_buffer.append(piece);
+        else if (m_error == 0 && !WriteAll(m_fd, piece.data(), piece.size()))
+            m_error = errno != 0 ? errno : EIO;
+    }
+
+    // Writes what is gathered; the errno value of the first failure, or 0.
+    int Finish()
+    {
+        Drain();
+        return m_error;
+    }
+
+    qsizetype Written() const { return m_written; }
+
+private:
+    static constexpr qsizetype BufferSize = 1 << 18;
+
+    void Drain()
+    {
+        if (m_error == 0 && !WriteAll(m_fd, m_buffer.constData(), m_buffer.size()))
+            m_error = errno != 0 ? errno : EIO;
+        m_buffer.clear();
+    }
+
+    int m_fd;
+    int m_error = 0;
+    qsizetype m_written = 0;
+    QByteArray m_buffer;
+};
+
+// Writes the whole content to the descriptor; the errno value of a failure, or 0.
+int WriteContent(int fd, const TFileRewriter::TContent &content, qsizetype *written = nullptr)
+{
+    TOutput output(fd);
+    content([&output](QByteArrayView piece) { output.Put(piece); });
+    const int error = output.Finish();
+    if (written)
+        *written = output.Written();
+    return error;
+}
+
 // Reads from `offset` until `size` bytes are in or the file ends; the
 // number read, -1 on an error. The descriptor's own offset is left alone.
 qsizetype ReadAt(int fd, char *data, qsizetype size, off_t offset)
@@ -447,7 +507,7 @@ struct TFileRewriter::TState
 
     // Writes the content over the file itself: for a file that a rename
     // would split from its other names or cannot replace.
-    void WriteInPlace(const struct stat &info, const QByteArray &content) const
+    void WriteInPlace(const struct stat &info, const TFileRewriter::TContent &content) const
     {
         const TDescriptor out(
             ::open(Encoded(Real).constData(), O_WRONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
@@ -456,11 +516,9 @@ struct TFileRewriter::TState
             FailOn(errno);
         if (!SameFile(now, info))
             throw Failure(QStringLiteral("another program replaced the file during the save"));
-        int error = 0;
-        if (::pwrite(out.Get(), content.constData(), size_t(content.size()), 0) !=
-            ssize_t(content.size()))
-            error = errno != 0 ? errno : EIO;
-        if (error == 0 && ::ftruncate(out.Get(), off_t(content.size())) != 0)
+        qsizetype size = 0;
+        int error = WriteContent(out.Get(), content, &size);
+        if (error == 0 && ::ftruncate(out.Get(), off_t(size)) != 0)
             error = errno;
         if (error == 0 && ::fsync(out.Get()) != 0)
             error = errno;
@@ -529,7 +587,7 @@ void TFileRewriter::Rewrite(const TRebuild &rebuild)
             watched.push_back(base);
         }
     }
-    const QByteArray content = rebuild(base->Content);
+    const TContent content = rebuild(base->Content);
 
     const auto allIntact = [&watched] {
         for (const TWatched *file : watched)
@@ -569,8 +627,8 @@ void TFileRewriter::Rewrite(const TRebuild &rebuild)
         error = errno;
     if (error == 0 && ::fchmod(fd.Get(), mode) != 0)
         error = errno;
-    if (error == 0 && !WriteAll(fd.Get(), content.constData(), content.size()))
-        error = errno;
+    if (error == 0)
+        error = WriteContent(fd.Get(), content);
     if (error == 0 && ::fsync(fd.Get()) != 0)
         error = errno;
     struct stat placed = {};

@@ -3,6 +3,7 @@
 #include "apperror.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 #include <functional>
@@ -73,7 +74,12 @@ public:
     // changed between the read and the replacement or took a write in the
     // replaced copy just after it; the next call then rebuilds from what the
     // other program wrote.
-    using TRebuild = std::function<QByteArray(const QByteArray &current)>;
+    // The new content is handed over piece by piece, so that the whole of it
+    // never needs to be held: `rebuild` returns a TContent that hands every
+    // piece, in order, to the TPut it is given, each time it is called.
+    using TPut = std::function<void(QByteArrayView piece)>;
+    using TContent = std::function<void(const TPut &put)>;
+    using TRebuild = std::function<TContent(const QByteArray &current)>;
     void Rewrite(const TRebuild &rebuild);
 
 private:

@@ -13,7 +13,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <limits>
+#include <memory>
 #include <tuple>
 #include <vector>
 
@@ -773,10 +775,22 @@ struct TProfileDocument::TImpl
     {
         if (Unchanged())
             return source;
+        // Sized first: growing a buffer the size of the file would hold the
+        // old and the new copy at once.
+        qsizetype size = 0;
+        Emit([&size](QByteArrayView piece) { size += piece.size(); });
         QByteArray out;
-        out.reserve(source.size());
+        out.reserve(size);
         Emit([&out](QByteArrayView piece) { out += piece; });
         return out;
+    }
+
+    template <typename TPut> void WriteTo(TPut put) const
+    {
+        if (Unchanged())
+            put(QByteArrayView(source));
+        else
+            Emit(put);
     }
 
     // Where a key's value stands in the file, without the blanks around it.
@@ -845,6 +859,11 @@ QByteArray TProfileDocument::ToBytes() const
     return m_impl->ToBytes();
 }
 
+void TProfileDocument::WriteTo(const std::function<void(QByteArrayView piece)> &put) const
+{
+    m_impl->WriteTo([&put](QByteArrayView piece) { put(piece); });
+}
+
 TTextEncoding TProfileDocument::Encoding() const
 {
     return m_impl->encoding;
@@ -864,10 +883,12 @@ namespace {
 
 // The writes of a save, in order, held compactly: a save writes a few keys to
 // every one of up to 99,999 sections, and holds them all until its commit.
-// One string holds the records end to end: a section, recorded only when it
-// changes, and each write's key and value, each text ended by a NUL (which no
-// profile text holds). The first 256 key names are kept once and named by
-// their number.
+// One byte string holds the records end to end: a section, recorded only
+// when it changes, and each write's key and value. Each text is stored with
+// its length, in one byte a character when it has no character beyond
+// U+00FF (names and values nearly always), otherwise as its UTF-16 code
+// units, so that every text comes back exactly. The first 256 key names are
+// kept once and named by their number.
 class TWriteLog
 {
 public:
@@ -885,7 +906,7 @@ public:
         }
         if (id != m_keyIds.constEnd()) {
             m_log += NumberedWriteMark;
-            m_log += QChar(char16_t(*id));
+            m_log += char(quint8(*id));
         } else {
             m_log += WriteMark;
             Put(key);
@@ -902,9 +923,9 @@ public:
     {
         QString section;
         for (qsizetype at = 0; at < m_log.size();) {
-            const QChar mark = m_log[at++];
+            const char mark = m_log[at++];
             if (mark == NumberedWriteMark) {
-                const QString &key = m_keys[m_log[at++].unicode()];
+                const QString &key = m_keys[quint8(m_log[at++])];
                 apply(section, key, Next(at));
                 continue;
             }
@@ -918,26 +939,45 @@ public:
     }
 
 private:
-    static constexpr QChar SectionMark = u'S';
-    static constexpr QChar WriteMark = u'W';
-    static constexpr QChar NumberedWriteMark = u'N';
+    static constexpr char SectionMark = 'S';
+    static constexpr char WriteMark = 'W';
+    static constexpr char NumberedWriteMark = 'N';
+    static constexpr char NarrowText = 'n';
+    static constexpr char WideText = 'w';
     static constexpr qsizetype NumberedKeys = 256;
 
     void Put(const QString &text)
     {
-        m_log += text;
-        m_log += QChar(0);
+        const bool narrow =
+            std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() <= 0xFF; });
+        const qint32 length = qint32(text.size());
+        m_log += narrow ? NarrowText : WideText;
+        m_log.append(reinterpret_cast<const char *>(&length), sizeof length);
+        if (narrow)
+            m_log += text.toLatin1();
+        else
+            m_log.append(reinterpret_cast<const char *>(text.utf16()),
+                         qsizetype(length) * qsizetype(sizeof(char16_t)));
     }
 
     QString Next(qsizetype &at) const
     {
-        const qsizetype end = m_log.indexOf(QChar(0), at);
-        QString text = m_log.mid(at, end - at);
-        at = end + 1;
-        return text;
+        const bool narrow = m_log[at++] == NarrowText;
+        qint32 length = 0;
+        std::memcpy(&length, m_log.constData() + at, sizeof length);
+        at += qsizetype(sizeof length);
+        const char *text = m_log.constData() + at;
+        if (narrow) {
+            at += length;
+            return QString::fromLatin1(text, length);
+        }
+        at += qsizetype(length) * qsizetype(sizeof(char16_t));
+        QString wide(length, Qt::Uninitialized);
+        std::memcpy(wide.data(), text, size_t(length) * sizeof(char16_t));
+        return wide;
     }
 
-    QString m_log;
+    QByteArray m_log;
     QString m_lastSection;
     QStringList m_keys;
     QHash<QString, qsizetype> m_keyIds;
@@ -978,12 +1018,13 @@ public:
         if (m_pending.IsEmpty())
             return;
         m_file.Rewrite([this](const QByteArray &current) {
-            TProfileDocument document = TProfileDocument::FromBytes(current);
+            auto document =
+                std::make_shared<TProfileDocument>(TProfileDocument::FromBytes(current));
             m_pending.ForEach(
                 [&document](const QString &section, const QString &key, const QString &value) {
-                    document.WriteString(section, key, value);
+                    document->WriteString(section, key, value);
                 });
-            return document.ToBytes();
+            return [document](const TFileRewriter::TPut &put) { document->WriteTo(put); };
         });
         m_pending.Clear();
     }

@@ -4,9 +4,11 @@
 #include "textencoding.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <QStringView>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -59,6 +61,8 @@ public:
 
     // The whole file in its own encoding, byte-order mark and line endings.
     QByteArray ToBytes() const;
+    // The same bytes, handed to `put` piece by piece, in order.
+    void WriteTo(const std::function<void(QByteArrayView piece)> &put) const;
 
     // A byte-order mark names the encoding. Without one, a file that holds
     // at least one multi-byte UTF-8 sequence and is valid UTF-8 throughout is

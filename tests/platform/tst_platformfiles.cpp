@@ -27,6 +27,21 @@ Q_DECLARE_METATYPE(Platform::TCopyResult)
 
 namespace {
 
+// New content handed over in the given pieces; a rebuild that hands over
+// at once the whole content `make` builds from the current one.
+Platform::TFileRewriter::TContent Pieces(const QList<QByteArray> &pieces)
+{
+    return [pieces](const Platform::TFileRewriter::TPut &put) {
+        for (const QByteArray &piece : pieces)
+            put(piece);
+    };
+}
+
+Platform::TFileRewriter::TRebuild Whole(const std::function<QByteArray(const QByteArray &)> &make)
+{
+    return [make](const QByteArray &current) { return Pieces({make(current)}); };
+}
+
 bool MakeLink(const QString &target, const QString &link)
 {
     return ::symlink(QFile::encodeName(target).constData(), QFile::encodeName(link).constData()) ==
@@ -395,7 +410,7 @@ void TstPlatformFiles::rewriteAndCopyReachTheKernelsFile()
     QCOMPARE(Platform::CopyFileExclusive(ini, QStringLiteral("C:\\windows\\logger.000")),
              file.isEmpty() ? TCopyResult::Failed : TCopyResult::Copied);
     Platform::TFileRewriter rewriter(ini);
-    const auto rebuild = [](const QByteArray &current) { return current + "+new"; };
+    const auto rebuild = Whole([](const QByteArray &current) { return current + "+new"; });
     if (file.isEmpty()) {
         QVERIFY_THROWS_EXCEPTION(Platform::EFileUnusable, rewriter.WriteRefusal());
         QVERIFY_THROWS_EXCEPTION(Platform::EFileUnusable, rewriter.Rewrite(rebuild));
@@ -425,8 +440,19 @@ void TstPlatformFiles::rewriteKeepsModeAndLeavesNoTemporary()
     const QString path = m_driveC + QStringLiteral("/Windows/Logger.INI");
     QVERIFY(::chmod(QFile::encodeName(path).constData(), 0604) == 0);
     Platform::TFileRewriter rewriter(QStringLiteral("C:\\windows\\logger.ini"));
-    rewriter.Rewrite([](const QByteArray &current) { return current + "new content"; });
-    QCOMPARE(ReadBytes(path), QByteArray("[System]\r\nnew content"));
+    // Many small pieces and one larger than what is gathered for a write.
+    const QByteArray large(300 * 1024, 'x');
+    QList<QByteArray> pieces;
+    for (int n = 0; n < 5000; ++n) {
+        pieces << QByteArray::number(n) + "\r\n";
+        if (n == 2500)
+            pieces << large;
+    }
+    const QByteArray expected = "[System]\r\n" + pieces.join();
+    rewriter.Rewrite([&pieces](const QByteArray &current) {
+        return Pieces(QList<QByteArray>{current} + pieces);
+    });
+    QCOMPARE(ReadBytes(path), expected);
     QCOMPARE(ModeOf(path), mode_t(0604));
     QCOMPARE(HiddenEntries(QFileInfo(path).absolutePath()), QStringList());
 }
@@ -440,14 +466,14 @@ void TstPlatformFiles::rewriteRefusesAFileThatWentAway()
     QCOMPARE(rewriter.WriteRefusal(), QString());
     QVERIFY(QFile::remove(path));
     QVERIFY_THROWS_EXCEPTION(Platform::EFileUnusable,
-                             rewriter.Rewrite([](const QByteArray &) { return "ours"; }));
+                             rewriter.Rewrite(Whole([](const QByteArray &) { return "ours"; })));
     QVERIFY(!QFileInfo::exists(path));
 
     // The path now leads to another file through a new link.
     QVERIFY(WriteBytes(m_driveC + QStringLiteral("/Data/other.ini"), "other"));
     QVERIFY(MakeLink(QStringLiteral("../Data/other.ini"), path));
     QVERIFY_THROWS_EXCEPTION(Platform::EFileUnusable,
-                             rewriter.Rewrite([](const QByteArray &) { return "ours"; }));
+                             rewriter.Rewrite(Whole([](const QByteArray &) { return "ours"; })));
     QCOMPARE(ReadBytes(m_driveC + QStringLiteral("/Data/other.ini")), QByteArray("other"));
 }
 
@@ -458,7 +484,7 @@ void TstPlatformFiles::rewriteRefusesWhileAnotherProgramWrites()
 {
     const QString path = m_driveC + QStringLiteral("/Windows/Logger.INI");
     Platform::TFileRewriter rewriter(QStringLiteral("C:\\windows\\logger.ini"));
-    const auto append = [](const QByteArray &current) { return current + "ours\n"; };
+    const auto append = Whole([](const QByteArray &current) { return current + "ours\n"; });
     {
         QFile other(path);
         QVERIFY(other.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -476,7 +502,7 @@ void TstPlatformFiles::rewriteRefusesWhileAnotherProgramWrites()
     }
     QVERIFY_THROWS_EXCEPTION(EAppError, rewriter.Rewrite([&path](const QByteArray &current) {
         WriteBytes(path, "[Other]\nk=2\n");
-        return current + "ours\n";
+        return Pieces({current, "ours\n"});
     }));
     QCOMPARE(ReadBytes(path), QByteArray("[Other]\nk=2\n"));
     rewriter.Rewrite(append);
@@ -515,7 +541,7 @@ void TstPlatformFiles::rewriteInPlace()
 
     Platform::TFileRewriter rewriter(QStringLiteral("C:\\windows\\logger.ini"));
     QCOMPARE(rewriter.WriteRefusal(), QString());
-    rewriter.Rewrite([](const QByteArray &) { return QByteArray("[System]\r\nShort=1\r\n"); });
+    rewriter.Rewrite([](const QByteArray &) { return Pieces({"[System]\r\n", "Short=1\r\n"}); });
 
     struct stat after = {};
     QVERIFY(::stat(QFile::encodeName(path).constData(), &after) == 0);
@@ -537,7 +563,7 @@ void TstPlatformFiles::rewriteRemovesStaleTemporaries()
     for (const QString &path : {stale, live, other})
         QVERIFY(WriteBytes(path, "partial"));
 
-    const auto replace = [](const QByteArray &) { return QByteArray("complete"); };
+    const auto replace = Whole([](const QByteArray &) { return QByteArray("complete"); });
     Platform::TFileRewriter(QStringLiteral("C:\\windows\\logger.ini")).Rewrite(replace);
     QCOMPARE(ReadBytes(folder + QStringLiteral("Logger.INI")), QByteArray("complete"));
     QVERIFY(!QFileInfo::exists(stale));
