@@ -76,6 +76,7 @@ private slots:
 
     void loadReadsWindowsPath();
     void writesLandAtFlush();
+    void heldWritesKeepEveryText();
     void missingFileIsNeverMade();
     void writesApplyToFileAsItIsAtTheCommit();
     void readOnlyFileRefusesEveryWrite();
@@ -139,6 +140,34 @@ void TstProfileWriter::writesLandAtFlush()
     QVERIFY(::stat(QFile::encodeName(m_ini).constData(), &info) == 0);
     QCOMPARE(info.st_mode & 07777, mode_t(0640));
     QCOMPARE(HiddenEntries(m_windows), QStringList());
+}
+
+// The writes held until the commit give back every text exactly: names and
+// values within Latin-1 and beyond it (a pair of surrogates among them),
+// empty ones, and more key names than are kept by number.
+void TstProfileWriter::heldWritesKeepEveryText()
+{
+    QVERIFY(WriteBytes(m_ini, "\xEF\xBB\xBF[System]\r\nDevice=LD8\r\n"));
+    const QStringList values = {QStringLiteral("Zo\u00EB \u00FF"),
+                                QStringLiteral("\u0416\u0430\u043D"), QString(),
+                                QStringLiteral("\U0001D11E clef"), QStringLiteral("plain")};
+    const auto writer = Platform::OpenProfileWriter(QStringLiteral("C:\\WINDOWS\\Logger.ini"));
+    QStringList keys;
+    for (int n = 0; n < 300; ++n) {
+        keys << (n % 7 == 0 ? QStringLiteral("Cl\u00E9%1") : QStringLiteral("\u041A%1")).arg(n);
+        const QString section = n % 2 == 0 ? QStringLiteral("System") : QStringLiteral("\u00C4rea");
+        writer->WriteString(section, keys.last(), values[n % values.size()]);
+    }
+    writer->Flush();
+
+    const std::optional<TProfileDocument> document =
+        TProfileDocument::Load(QStringLiteral("C:\\windows\\logger.ini"));
+    QVERIFY(document.has_value());
+    QCOMPARE(document->ReadString(u"System", u"Device", QString()), QStringLiteral("LD8"));
+    for (int n = 0; n < 300; ++n) {
+        const QString section = n % 2 == 0 ? QStringLiteral("System") : QStringLiteral("\u00C4rea");
+        QCOMPARE(document->Value(section, keys[n]), std::optional(values[n % values.size()]));
+    }
 }
 
 // A file that is missing, or goes away before the commit, is refused for
