@@ -93,8 +93,8 @@ public:
         Drain();
         if (piece.size() < BufferSize)
             m_buffer.append(piece);
-        else if (m_error == 0 && !WriteAll(m_fd, piece.data(), piece.size()))
-            m_error = errno != 0 ? errno : EIO;
+        else
+            Write(piece);
     }
 
     // Writes what is gathered; the errno value of the first failure, or 0.
@@ -111,9 +111,14 @@ private:
 
     void Drain()
     {
-        if (m_error == 0 && !WriteAll(m_fd, m_buffer.constData(), m_buffer.size()))
-            m_error = errno != 0 ? errno : EIO;
+        Write(m_buffer);
         m_buffer.clear();
+    }
+
+    void Write(QByteArrayView bytes)
+    {
+        if (m_error == 0 && !WriteAll(m_fd, bytes.data(), bytes.size()))
+            m_error = errno != 0 ? errno : EIO;
     }
 
     int m_fd;

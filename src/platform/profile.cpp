@@ -775,12 +775,8 @@ struct TProfileDocument::TImpl
     {
         if (Unchanged())
             return source;
-        // Sized first: growing a buffer the size of the file would hold the
-        // old and the new copy at once.
-        qsizetype size = 0;
-        Emit([&size](QByteArrayView piece) { size += piece.size(); });
         QByteArray out;
-        out.reserve(size);
+        out.reserve(source.size());
         Emit([&out](QByteArrayView piece) { out += piece; });
         return out;
     }
