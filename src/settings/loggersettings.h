@@ -11,6 +11,8 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <optional>
+#include <vector>
 
 // Model codes that decide behaviour outside the device table.
 inline constexpr qint32 NoLoggerModel = 0;      // logger.ini is missing
@@ -47,14 +49,51 @@ inline constexpr std::array<TSavedLineKey, 6> SavedLineKeys = {{
     {TLineField::EnableCallAnalysis, u"CallAnalysis"},
 }};
 
-// What a save could not write: the units given up after their attempts.
+// One key that a save changed in logger.ini (or, in a dry run, would change).
+struct TKeyChange
+{
+    QString Section;
+    QString Key;
+    std::optional<QString> Old; // nullopt: the key is new
+    QString New;
+};
+
+// A key that another program changed on disk since the load and that this
+// save changed too: ours was written over theirs.
+struct TKeyConflict
+{
+    QString Section;
+    QString Key;
+    std::optional<QString> Theirs; // the value replaced; nullopt when they had removed the key
+    QString Ours;
+};
+
+// What a save did, and what it could not write: the units given up after
+// their attempts.
 struct TSaveResult
 {
     QStringList FailedUnits; // "System" for the settings unit, "LineNN" for a line unit,
                              // "logger.ini" when the final commit failed
     QString Reason;          // the last refusal's message, naming the system's reason
     QString BackupFile;      // the copy made before writing; empty when none was made
+    QString BackupError;     // why no copy was made; empty when one was (or none was due)
+    std::vector<TKeyChange> Changes;     // in file order of the writes, as committed
+    std::vector<TKeyConflict> Conflicts; // keys where ours replaced another program's change
     bool Complete() const { return FailedUnits.isEmpty(); }
+};
+
+// A save about to pause before its next attempt at a unit.
+struct TRetryWait
+{
+    QString Unit;    // "System", "LineNN" or "logger.ini", as in FailedUnits
+    int Attempt = 0; // the attempt that failed, from 1
+    int MaxAttempts = 0;
+    QString Reason;  // the refusal's message
+};
+
+enum class TSaveMode {
+    Write,  // back up, then write logger.ini
+    DryRun, // no backup, nothing written: Changes and Conflicts say what a save would do now
 };
 
 // The in-memory model of the logger's configuration.
@@ -70,7 +109,7 @@ public:
     void LoadSettings();
     qint32 DecodeDevice(const QString &deviceType);
     static QString ModelNameOf(qint32 model);
-    TSaveResult SaveSettings();
+    TSaveResult SaveSettings(TSaveMode mode = TSaveMode::Write);
     // Returns the name of the copy made, empty when none was made.
     QString BackupIniFile(const QString &iniFileName);
     void BudgetMaxMegabytes();
@@ -103,6 +142,10 @@ public:
     using TWriterFactory =
         std::function<std::unique_ptr<Platform::TProfileWriter>(const QString &path)>;
     TWriterFactory WriterFactory;
+
+    // Called before every pause of a save's retries, so that a front-end can
+    // show what the save waits for; may be empty.
+    std::function<void(const TRetryWait &)> RetryObserver;
 
 private:
     // The units and the commit of a save, through its writer.

@@ -9,6 +9,7 @@
 #include "platform/systemcalls.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 namespace {
 
@@ -39,16 +40,22 @@ class TRetryRun
 {
 public:
     // reason receives the message of every refusal, so the last one stays.
-    explicit TRetryRun(QString &reason) : m_reason(reason) {}
+    TRetryRun(QString &reason, const std::function<void(const TRetryWait &)> &observer)
+        : m_reason(reason), m_observer(observer)
+    {
+    }
 
     // Runs the unit's writes (from its first write on every attempt); false
     // when the unit was given up. Only the application's error is retried.
-    template <typename Writes> bool Run(Writes &&writes, bool traceRetry)
+    template <typename Writes> bool Run(const QString &unit, Writes &&writes, bool traceRetry)
     {
         const int attempts = m_exhausted ? 1 : MaxAttempts;
         for (int attempt = 1; attempt <= attempts; ++attempt) {
-            if (attempt > 1)
+            if (attempt > 1) {
+                if (m_observer)
+                    m_observer(TRetryWait{unit, attempt - 1, MaxAttempts, m_reason});
                 Platform::Sleep(RetryPauseMs);
+            }
             try {
                 writes();
                 return true;
@@ -69,6 +76,7 @@ public:
 
 private:
     QString &m_reason;
+    const std::function<void(const TRetryWait &)> &m_observer;
     bool m_exhausted = false;
 };
 
@@ -90,8 +98,10 @@ QString BackupName(const QString &iniFileName, int slot)
 
 } // namespace
 
-TSaveResult TLoggerSettings::SaveSettings()
+TSaveResult TLoggerSettings::SaveSettings(TSaveMode mode)
 {
+    if (mode == TSaveMode::DryRun)
+        throw std::logic_error("a dry run of the save is not built yet (issue 20)");
     const std::unique_ptr<Platform::TProfileWriter> writer =
         WriterFactory ? WriterFactory(IniFileName) : Platform::OpenProfileWriter(IniFileName);
     const THourglass hourglass;
@@ -112,7 +122,7 @@ TSaveResult TLoggerSettings::SaveSettings()
 TSaveResult TLoggerSettings::WriteAndCommit(Platform::TProfileWriter &writer)
 {
     TSaveResult result;
-    TRetryRun retry(result.Reason);
+    TRetryRun retry(result.Reason, RetryObserver);
     const auto write = [&writer](const QString &section, const QString &key, const QString &value) {
         writer.WriteString(section, key, value);
     };
@@ -148,7 +158,7 @@ TSaveResult TLoggerSettings::WriteAndCommit(Platform::TProfileWriter &writer)
             write(SystemSection, QStringLiteral("NumberFieldOnOut"), QStringLiteral("Disable"));
         }
     };
-    if (!retry.Run(settingsUnit, false))
+    if (!retry.Run(SystemSection, settingsUnit, false))
         result.FailedUnits << SystemSection;
 
     TLineTable &lines = Lines();
@@ -171,14 +181,14 @@ TSaveResult TLoggerSettings::WriteAndCommit(Platform::TProfileWriter &writer)
             if (LoggerModel == T1LoggerModel)
                 write(section, QStringLiteral("SignPattern"), QStringLiteral("11xx"));
         };
-        if (!retry.Run(lineUnit, true))
+        if (!retry.Run(section, lineUnit, true))
             result.FailedUnits << section;
         lines.Next();
     }
 
     // The commit is the one write that reaches the disk: it is retried like
     // a unit, and once per save after a unit was given up.
-    if (!retry.Run([&writer] { writer.Flush(); }, false))
+    if (!retry.Run(IniUnitName, [&writer] { writer.Flush(); }, false))
         result.FailedUnits << IniUnitName;
     return result;
 }
