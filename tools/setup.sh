@@ -3,7 +3,7 @@
 # Usage: lw_setup [extra packages...]; lw_build DIR [cmake options...]
 
 lw_setup() {
-    local needed=(cmake g++ ninja-build qt6-base-dev libgl-dev fonts-liberation fonts-wine "$@")
+    local needed=(cmake g++ ninja-build qt6-base-dev libgl-dev libedit-dev fonts-liberation fonts-wine "$@")
     local missing=()
     for pkg in "${needed[@]}"; do
         dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed' || missing+=("$pkg")

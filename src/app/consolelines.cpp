@@ -19,11 +19,40 @@ const QList<TLineField> EditableFields = {
 
 constexpr int HelpWidth = 76;
 constexpr int NumberLength = 5;
-// The narrowest the name column gets on a narrow terminal.
+// How the grid is laid out, from the widest to the narrowest: titles on one
+// line; titles on two lines; short titles, one-character check boxes and
+// single blanks between the columns.
+enum class TGridStyle { OneLine, TwoLines, Short };
+// The narrowest the name column gets before the next style is tried, and in
+// the narrowest style.
 constexpr qsizetype MinNameWidth = 6;
+constexpr qsizetype MinShortNameWidth = 4;
+
+// A column's title in the narrowest style; a single letter is explained
+// under the titles.
+QString ShortTitle(TLineField field)
+{
+    switch (field) {
+    case TLineField::LineName:
+        return QStringLiteral("Name");
+    case TLineField::Type:
+        return QStringLiteral("Type");
+    case TLineField::Timeout:
+        return QStringLiteral("T");
+    case TLineField::EnableCallAnalysis:
+        return QStringLiteral("A");
+    case TLineField::PotsLine:
+        return QStringLiteral("P");
+    case TLineField::NotUsed:
+        return QStringLiteral("N");
+    default:
+        return TLineRules::ColumnTitle(field);
+    }
+}
 const QString Ellipsis = QStringLiteral("\u2026");
 
-const QString CommandList = QStringLiteral("set ROW FIELD VALUE, renumber, help, show, ok");
+const QString CommandList =
+    QStringLiteral("set ROW FIELD VALUE, renumber, help, show [FROM-TO], ok");
 
 QString FieldList()
 {
@@ -142,7 +171,8 @@ void TConsoleLineSettings::Show()
     QString line;
     bool open = true;
     // The end of input (Ctrl-D) closes the window as Ok does.
-    while (open && m_io.ReadLine(QStringLiteral("Lines> "), line))
+    const TCompleter completer = [this](const QStringList &before) { return Completions(before); };
+    while (open && m_io.ReadLine(QStringLiteral("Lines> "), line, completer))
         Dispatch(m_io, [&] { open = Execute(line); });
     m_rules.Disarm();
 }
@@ -165,7 +195,7 @@ bool TConsoleLineSettings::Execute(const QString &command)
     else if (verb == u"help" || verb == u"?")
         PrintHelp();
     else if (verb == u"show")
-        PrintGrid();
+        ShowCommand(blank < 0 ? QString() : text.mid(blank + 1));
     else
         m_io.Refuse(
             QStringLiteral("Unknown command \"%1\"; commands: %2.").arg(first, CommandList));
@@ -182,11 +212,13 @@ QList<TLineField> TConsoleLineSettings::VisibleColumns() const
     return columns;
 }
 
-QString TConsoleLineSettings::Cell(int row, TLineField field) const
+QString TConsoleLineSettings::Cell(int row, TLineField field, bool narrow) const
 {
     const QVariant value = m_table.Value(row, field);
     switch (TLineTable::FieldKind(field)) {
     case TFieldKind::Boolean:
+        if (narrow)
+            return value.toBool() ? QStringLiteral("x") : QStringLiteral("-");
         return value.toBool() ? QStringLiteral("[x]") : QStringLiteral("[ ]");
     case TFieldKind::Integer:
         return value.isNull() ? QString() : QString::number(value.toInt());
@@ -202,80 +234,111 @@ void TConsoleLineSettings::PrintRows(const QList<int> &rows)
     const QList<TLineField> columns = VisibleColumns();
     const int rowCount = m_table.RowCount();
     const qsizetype numberWidth = QString::number(rowCount).size();
-    const qsizetype lead = 2 + numberWidth;
     const qsizetype width = m_io.Width();
+    const qsizetype nameColumn = columns.indexOf(TLineField::LineName);
 
-    // Widths from every row, so that a single printed row lines up with the grid.
-    QList<QStringList> cells(rowCount);
-    for (int row = 0; row < rowCount; ++row) {
-        for (TLineField field : columns)
-            cells[row] << Cell(row, field);
-    }
-    const auto widthsFor = [&](const QList<QStringList> &titleLines) {
-        QList<qsizetype> widths;
-        for (qsizetype i = 0; i < columns.size(); ++i) {
-            qsizetype w = 0;
-            for (const QStringList &titles : titleLines)
-                w = std::max(w, titles[i].size());
-            for (const QStringList &row : cells)
-                w = std::max(w, row[i].size());
-            widths << w;
+    struct TLayout
+    {
+        TGridStyle Style = TGridStyle::OneLine;
+        QList<QStringList> Header;
+        QList<QStringList> Cells;
+        QList<qsizetype> Widths;
+        qsizetype Lead = 0;
+        qsizetype Gap = 0;
+        qsizetype Total() const
+        {
+            qsizetype sum = Lead;
+            for (qsizetype w : Widths)
+                sum += Gap + w;
+            return sum;
         }
-        return widths;
     };
-    const auto total = [&](const QList<qsizetype> &widths) {
-        qsizetype sum = lead;
-        for (qsizetype w : widths)
-            sum += 2 + w;
-        return sum;
-    };
-
-    // One header line when the grid fits; else the titles on two lines
-    // ("Enable" above "Analysis"), and then a narrower name column.
-    QStringList top;
-    QStringList bottom;
-    for (TLineField field : columns) {
-        top << QString();
-        bottom << TLineRules::ColumnTitle(field).replace(u'~', u' ');
-    }
-    QList<QStringList> header = {bottom};
-    QList<qsizetype> widths = widthsFor(header);
-    if (total(widths) > width) {
-        for (qsizetype i = 0; i < columns.size(); ++i) {
-            const QString title = TLineRules::ColumnTitle(columns[i]);
+    // Widths from every row, so that a single printed row lines up with the grid.
+    const auto layOut = [&](TGridStyle style) {
+        TLayout layout;
+        layout.Style = style;
+        const bool narrow = style == TGridStyle::Short;
+        layout.Gap = narrow ? 1 : 2;
+        layout.Lead = (narrow ? 1 : 2) + numberWidth;
+        QStringList top;
+        QStringList bottom;
+        for (TLineField field : columns) {
+            const QString title = TLineRules::ColumnTitle(field);
             qsizetype split = title.indexOf(u'~');
             if (split < 0)
                 split = title.indexOf(u' ');
-            if (split >= 0) {
-                top[i] = title.left(split);
-                bottom[i] = title.mid(split + 1);
+            if (style == TGridStyle::TwoLines && split >= 0) {
+                top << title.left(split);
+                bottom << title.mid(split + 1);
+            } else {
+                top << QString();
+                bottom << (narrow ? ShortTitle(field) : QString(title).replace(u'~', u' '));
             }
         }
-        header = {top, bottom};
-        widths = widthsFor(header);
-    }
-    const qsizetype nameColumn = columns.indexOf(TLineField::LineName);
-    if (total(widths) > width && nameColumn >= 0) {
-        const qsizetype others = total(widths) - widths[nameColumn];
-        widths[nameColumn] = std::max(MinNameWidth, width - others);
+        layout.Header = style == TGridStyle::TwoLines ? QList<QStringList>{top, bottom}
+                                                      : QList<QStringList>{bottom};
+        for (int row = 0; row < rowCount; ++row) {
+            QStringList cells;
+            for (TLineField field : columns)
+                cells << Cell(row, field, narrow);
+            layout.Cells << cells;
+        }
+        for (qsizetype i = 0; i < columns.size(); ++i) {
+            qsizetype w = 0;
+            for (const QStringList &titles : std::as_const(layout.Header))
+                w = std::max(w, titles[i].size());
+            for (const QStringList &cells : std::as_const(layout.Cells))
+                w = std::max(w, cells[i].size());
+            layout.Widths << w;
+        }
+        return layout;
+    };
+    // The widest style that fits, the name column narrowed if need be; the
+    // narrowest style when none does.
+    TLayout layout;
+    for (const TGridStyle style : {TGridStyle::OneLine, TGridStyle::TwoLines, TGridStyle::Short}) {
+        layout = layOut(style);
+        if (layout.Total() <= width)
+            break;
+        if (nameColumn < 0 || style == TGridStyle::OneLine)
+            continue;
+        const qsizetype others = layout.Total() - layout.Widths[nameColumn];
+        const qsizetype least = style == TGridStyle::Short ? MinShortNameWidth : MinNameWidth;
+        layout.Widths[nameColumn] =
+            std::min(layout.Widths[nameColumn], std::max(least, width - others));
+        if (others + least <= width)
+            break;
     }
 
     const auto print = [&](QString text, const QStringList &line) {
         for (qsizetype i = 0; i < line.size(); ++i)
-            text += QStringLiteral("  ") + Fitted(line[i], widths[i]).leftJustified(widths[i]);
+            text += QString(layout.Gap, u' ') +
+                    Fitted(line[i], layout.Widths[i]).leftJustified(layout.Widths[i]);
         while (text.endsWith(u' '))
             text.chop(1);
         m_io.Print(text);
     };
-    for (qsizetype h = 0; h < header.size(); ++h)
-        print(QString(2, u' ') + (h + 1 == header.size() ? QStringLiteral("#") : QString())
-                                     .rightJustified(numberWidth),
-              header[h]);
+    if (layout.Style == TGridStyle::Short && rows.size() > 1) {
+        QStringList legend;
+        for (TLineField field : columns) {
+            if (ShortTitle(field).size() == 1)
+                legend << ShortTitle(field) + u' ' +
+                              TLineRules::ColumnTitle(field).replace(u'~', u' ');
+        }
+        m_io.PrintWrapped(legend.join(QStringLiteral(", ")) + QStringLiteral("; x ticked"));
+    }
+    const qsizetype marker = layout.Lead - numberWidth;
+    for (qsizetype h = 0; h < layout.Header.size(); ++h)
+        print(QString(marker, u' ') +
+                  (h + 1 == layout.Header.size() ? QStringLiteral("#") : QString())
+                      .rightJustified(numberWidth),
+              layout.Header[h]);
     const int current = m_table.RecNo();
     for (int row : rows) {
-        print((row == current ? QStringLiteral("> ") : QStringLiteral("  ")) +
+        print(QString(row == current ? QStringLiteral(">") : QStringLiteral(" "))
+                      .leftJustified(marker) +
                   QString::number(row + 1).rightJustified(numberWidth),
-              cells[row]);
+              layout.Cells[row]);
     }
 }
 
@@ -289,7 +352,74 @@ void TConsoleLineSettings::PrintGrid()
 
 void TConsoleLineSettings::PrintCommands()
 {
-    m_io.Print(QStringLiteral("Commands: ") + CommandList);
+    m_io.PrintWrapped(QStringLiteral("Commands: ") + CommandList);
+}
+
+QStringList TConsoleLineSettings::Completions(const QStringList &before) const
+{
+    if (before.isEmpty())
+        return {QStringLiteral("set"), QStringLiteral("renumber"), QStringLiteral("help"),
+                QStringLiteral("show"), QStringLiteral("ok")};
+    if (Platform::LowerAscii(before.first()) != u"set")
+        return {};
+    QStringList words;
+    if (before.size() == 1) {
+        for (int row = 0; row < m_table.RowCount(); ++row)
+            words << m_table.Value(row, TLineField::Line).toString();
+    } else if (before.size() == 2) {
+        for (TLineField field : EditableFields) {
+            if (TLineRules::ColumnVisible(field, LoggerModel(), IsdnPri()))
+                words << TLineTable::FieldName(field);
+        }
+    } else if (const auto field = EditableFieldNamed(before.mid(2).join(u' '))) {
+        if (*field == TLineField::Type)
+            words << QStringLiteral("Phone") << QStringLiteral("Radio");
+        else if (*field == TLineField::Mode)
+            words = TLineRules::ModeChoices(LoggerModel());
+        else if (TLineTable::FieldKind(*field) == TFieldKind::Boolean)
+            words << QStringLiteral("on") << QStringLiteral("off");
+    }
+    return words;
+}
+
+void TConsoleLineSettings::ShowCommand(const QString &arguments)
+{
+    const QString range = QString(arguments).remove(u' ');
+    if (range.isEmpty()) {
+        PrintGrid();
+        return;
+    }
+    // N, FROM-TO, FROM- or -TO.
+    const qsizetype dash = range.indexOf(u'-');
+    const QString fromText = dash < 0 ? range : range.left(dash);
+    const QString toText = dash < 0 ? range : range.mid(dash + 1);
+    const int from = fromText.isEmpty() ? 1 : RowNamed(fromText);
+    const int to = toText.isEmpty() ? m_table.RowCount() : RowNamed(toText);
+    for (const auto &[row, text] : {std::pair{from, fromText}, std::pair{to, toText}}) {
+        if (row < 1 || row > m_table.RowCount()) {
+            m_io.Refuse(RowRefusal(text));
+            return;
+        }
+    }
+    if (from > to) {
+        m_io.Refuse(QStringLiteral("Row %1 comes after row %2: show FROM-TO, for example "
+                                   "show 1-12.")
+                        .arg(from)
+                        .arg(to));
+        return;
+    }
+    QList<int> rows;
+    for (int row = from - 1; row < to; ++row)
+        rows << row;
+    PrintRows(rows);
+}
+
+QString TConsoleLineSettings::RowRefusal(const QString &text) const
+{
+    return m_table.RowCount() == 0 ? QStringLiteral("There are no rows to show or set.")
+                                   : QStringLiteral("Row \"%1\" does not exist: rows are 1 to %2.")
+                                         .arg(text)
+                                         .arg(m_table.RowCount());
 }
 
 int TConsoleLineSettings::RowNamed(const QString &text) const
@@ -315,11 +445,7 @@ void TConsoleLineSettings::SetCommand(const QString &arguments)
     const QString &rowText = words[0].second;
     const int row = RowNamed(rowText);
     if (row < 1 || row > m_table.RowCount()) {
-        m_io.Refuse(m_table.RowCount() == 0
-                        ? QStringLiteral("There are no rows to set.")
-                        : QStringLiteral("Row \"%1\" does not exist: rows are 1 to %2.")
-                              .arg(rowText)
-                              .arg(m_table.RowCount()));
+        m_io.Refuse(RowRefusal(rowText));
         return;
     }
     // The field is a name or a title of up to three words, the longest that
@@ -359,6 +485,18 @@ void TConsoleLineSettings::SetCommand(const QString &arguments)
     }
     m_table.MoveTo(row - 1);
     m_rules.ApplyEdit(field, *accepted);
+    if (field == TLineField::Timeout) {
+        // The editor brings a number out of range to the nearer bound.
+        const std::optional<qint32> typed = TLineTable::ParseDecimal(QStringView(value).trimmed());
+        const qint32 taken = accepted->toInt();
+        if (typed && *typed != taken)
+            m_io.PrintWrapped(
+                QStringLiteral("%1 %2 is %3 %4: set to %4")
+                    .arg(fieldName)
+                    .arg(*typed)
+                    .arg(*typed > taken ? QStringLiteral("above") : QStringLiteral("below"))
+                    .arg(taken));
+    }
     PrintRows({row - 1});
 }
 
@@ -396,7 +534,7 @@ void TConsoleLineSettings::Renumber()
 {
     m_io.Print();
     m_io.PrintBold(QStringLiteral("Renumber Lines"));
-    m_io.Print(QStringLiteral("Enter keeps the value in brackets; \"-\" empties the box."));
+    m_io.PrintWrapped(QStringLiteral("Enter keeps the value in brackets; \"-\" empties the box."));
     QString prefix = QString::fromUtf16(RenumberDefaultPrefix);
     QString number = QString::fromUtf16(RenumberDefaultNumber);
     // Any end of input closes the dialog by its close box: Cancel.
@@ -416,11 +554,11 @@ void TConsoleLineSettings::PrintHelp()
 {
     m_io.Print();
     m_io.PrintBold(QStringLiteral("Commands"));
-    m_io.Print(QStringLiteral(
+    m_io.PrintWrapped(QStringLiteral(
         "  set ROW FIELD VALUE  change a field; ROW: a row number or label (Line05);\n"
         "                       FIELD: a name or column title (NotUsed, \"Not Used\")\n"
         "  renumber             name every line from a prefix, a number and a suffix\n"
-        "  show                 print the grid again\n"
+        "  show [FROM-TO]       print the grid, or rows FROM to TO (show 9-16)\n"
         "  help, ?              this help\n"
         "  ok                   close the window (also exit, quit, q, end of input)"));
     m_io.PrintBold(QStringLiteral("Fields"));
@@ -430,8 +568,8 @@ void TConsoleLineSettings::PrintHelp()
         const QString name = TLineTable::FieldName(field);
         const QString title = TLineRules::ColumnTitle(field).replace(u'~', u' ');
         const QString names = title == name ? name : QStringLiteral("%1 (%2)").arg(name, title);
-        m_io.Print(QStringLiteral("  ") + names.leftJustified(36) + u' ' +
-                   AcceptedValues(field, LoggerModel()));
+        m_io.PrintWrapped(QStringLiteral("  ") + names.leftJustified(36) + u' ' +
+                          AcceptedValues(field, LoggerModel()));
     }
     m_io.Print();
     m_io.PrintBold(QStringLiteral("Help"));

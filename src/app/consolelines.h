@@ -27,6 +27,8 @@ public:
     bool Execute(const QString &command);
 
     void PrintGrid();
+    // What may follow the words typed before it at "Lines> ", for Tab.
+    QStringList Completions(const QStringList &before) const;
 
     TLineRules &Rules() { return m_rules; }
     // The renumber dialog's Suffix box, kept for the life of the program.
@@ -36,10 +38,16 @@ private:
     qint32 LoggerModel() const;
     qint32 IsdnPri() const;
     QList<TLineField> VisibleColumns() const;
-    QString Cell(int row, TLineField field) const;
+    // A cell as printed; narrow: a check box as one character.
+    QString Cell(int row, TLineField field, bool narrow) const;
+    // The column titles and the rows, laid out for the terminal's width.
     void PrintRows(const QList<int> &rows);
+    // "show" and its arguments: nothing, N or FROM-TO.
+    void ShowCommand(const QString &arguments);
     // ROW as a number from 1 or the row's label; 0 when it names no row.
     int RowNamed(const QString &text) const;
+    // The refusal of a ROW that names no row.
+    QString RowRefusal(const QString &text) const;
     // "set" and its arguments: ROW FIELD VALUE.
     void SetCommand(const QString &arguments);
     void Renumber();

@@ -6,6 +6,7 @@
 #include "platform/asciicase.h"
 #include "platform/winpath.h"
 #include "settings/dmmain.h"
+#include "settings/loggersettings.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -14,6 +15,7 @@
 #include <array>
 #include <cstdio>
 #include <exception>
+#include <memory>
 
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -38,6 +40,15 @@ bool AcknowledgesNotice(const QByteArray &line)
     return answer.isEmpty() || answer == u"ok" || answer == u"o";
 }
 
+// The main window's commands, for Tab.
+QStringList MainCommands(const QStringList &before)
+{
+    if (!before.isEmpty())
+        return {};
+    return {QStringLiteral("wizard"), QStringLiteral("lines"), QStringLiteral("save"),
+            QStringLiteral("exit"),   QStringLiteral("quit"),  QStringLiteral("help")};
+}
+
 } // namespace
 
 TConsoleIo::TConsoleIo(QIODevice &input, QTextStream &out, TInputSource source, bool styled,
@@ -48,6 +59,7 @@ TConsoleIo::TConsoleIo(QIODevice &input, QTextStream &out, TInputSource source, 
 
 void TConsoleIo::Print(const QString &text)
 {
+    ClearProgress();
     for (const QString &line : PrintableText(text).split(u'\n'))
         m_out << line << '\n';
     m_out.flush();
@@ -56,9 +68,39 @@ void TConsoleIo::Print(const QString &text)
 void TConsoleIo::PrintWrapped(const QString &text)
 {
     QStringList lines;
-    for (const QString &line : text.split(u'\n'))
-        lines << (line.size() <= m_width ? QStringList{line} : WrapText(line, m_width));
+    for (const QString &line : text.split(u'\n')) {
+        if (line.size() <= m_width) {
+            lines << line;
+            continue;
+        }
+        // The line's indent stays in front of each of its pieces.
+        qsizetype indent = 0;
+        while (indent < line.size() && line[indent] == u' ')
+            ++indent;
+        const QString lead = line.left(indent);
+        for (const QString &piece : WrapText(line.mid(indent), std::max(1, m_width - int(indent))))
+            lines << lead + piece;
+    }
     Print(lines.join(u'\n'));
+}
+
+void TConsoleIo::PrintProgress(const QString &text)
+{
+    if (!m_live)
+        return;
+    // Shorter than the width, so that the terminal never wraps it.
+    const QString line = PrintableText(text).left(std::max(1, m_width - 1));
+    m_out << '\r' << line.leftJustified(m_progressWidth);
+    m_out.flush();
+    m_progressWidth = line.size();
+}
+
+void TConsoleIo::ClearProgress()
+{
+    if (m_progressWidth == 0)
+        return;
+    m_out << '\r' << QString(m_progressWidth, u' ') << '\r';
+    m_progressWidth = 0;
 }
 
 void TConsoleIo::PrintBold(const QString &text)
@@ -67,6 +109,7 @@ void TConsoleIo::PrintBold(const QString &text)
         Print(text);
         return;
     }
+    ClearProgress();
     for (const QString &line : PrintableText(text).split(u'\n'))
         m_out << BoldOn << line << BoldOff << '\n';
     m_out.flush();
@@ -80,7 +123,7 @@ void TConsoleIo::MessageBox(TDialogType type, const QString &text)
     const QString prompt = QStringLiteral("[OK]? ");
     if (!Scripted()) {
         QString line;
-        ReadLine(prompt, line);
+        ReadLine(prompt, line, {}, ButtonName(TButton::Ok));
         return;
     }
     // A script need not answer a notice, which comes or not with the state
@@ -111,14 +154,18 @@ TButton TConsoleIo::Choose(TQuestionKey key, TButtons buttons, TButton defaultBu
 
     const auto preset = m_answers.constFind(key);
     if (preset != m_answers.constEnd()) {
+        ClearProgress();
         m_out << PrintableText(prompt) << Platform::LowerAscii(ButtonName(*preset)) << '\n';
         m_out.flush();
         return *preset;
     }
 
     const bool hasDefault = defaultButton != TButton::None && buttons.testFlag(defaultButton);
+    const TCompleter offered = [names](const QStringList &before) {
+        return before.isEmpty() ? names : QStringList();
+    };
     QString line;
-    while (ReadLine(prompt, line)) {
+    while (ReadLine(prompt, line, offered, hasDefault ? ButtonName(defaultButton) : QString())) {
         if (line.trimmed().isEmpty() && hasDefault)
             return defaultButton;
         const std::optional<TButton> button = AnswerButton(line);
@@ -157,22 +204,28 @@ std::optional<TConsoleIo::TInputLine> TConsoleIo::ReadInputLine()
         return std::nullopt;
     if (ended && !cut && bytes.endsWith('\r'))
         bytes.chop(1);
+    KeepWithinLimit(input);
+    return input;
+}
+
+void TConsoleIo::KeepWithinLimit(TInputLine &input)
+{
+    QByteArray &bytes = input.Bytes;
     if (bytes.size() > MaxInputLineBytes) {
         bytes.truncate(MaxInputLineBytes);
-        cut = true;
+        input.Cut = true;
     }
-    if (cut) {
-        // Not in the middle of a character: a sequence the cut left
-        // incomplete is dropped whole.
-        qsizetype lead = bytes.size() - 1;
-        while (lead > 0 && bytes.size() - lead < 4 && (uchar(bytes[lead]) & 0xC0) == 0x80)
-            --lead;
-        const auto first = uchar(bytes[lead]);
-        const qsizetype length = first >= 0xF0 ? 4 : first >= 0xE0 ? 3 : first >= 0xC0 ? 2 : 1;
-        if (bytes.size() - lead < length)
-            bytes.truncate(lead);
-    }
-    return input;
+    if (!input.Cut)
+        return;
+    // Not in the middle of a character: a sequence the cut left incomplete
+    // is dropped whole.
+    qsizetype lead = bytes.size() - 1;
+    while (lead > 0 && bytes.size() - lead < 4 && (uchar(bytes[lead]) & 0xC0) == 0x80)
+        --lead;
+    const auto first = uchar(bytes[lead]);
+    const qsizetype length = first >= 0xF0 ? 4 : first >= 0xE0 ? 3 : first >= 0xC0 ? 2 : 1;
+    if (bytes.size() - lead < length)
+        bytes.truncate(lead);
 }
 
 const std::optional<TConsoleIo::TInputLine> &TConsoleIo::PeekLine()
@@ -204,8 +257,12 @@ QString TConsoleIo::TakeLine(const QString &prompt)
     return m_lastLine;
 }
 
-bool TConsoleIo::ReadLine(const QString &prompt, QString &line)
+bool TConsoleIo::ReadLine(const QString &prompt, QString &line, const TCompleter &completer,
+                          const QString &emptyEnter)
 {
+    ClearProgress();
+    if (m_editor != nullptr && !Scripted())
+        return EditLine(prompt, line, completer, emptyEnter);
     // The prompt is out before the read waits.
     m_out << PrintableText(prompt);
     m_out.flush();
@@ -226,10 +283,30 @@ bool TConsoleIo::ReadLine(const QString &prompt, QString &line)
     return true;
 }
 
+bool TConsoleIo::EditLine(const QString &prompt, QString &line, const TCompleter &completer,
+                          const QString &emptyEnter)
+{
+    m_out.flush();
+    std::optional<QByteArray> typed =
+        m_editor->ReadLine(PrintableText(prompt), completer, emptyEnter);
+    if (!typed) {
+        line.clear();
+        m_out << '\n';
+        m_out.flush();
+        return false;
+    }
+    TInputLine input{*typed, false};
+    KeepWithinLimit(input);
+    m_pending = input;
+    m_peeked = true;
+    line = TakeLine(prompt);
+    return true;
+}
+
 void TConsoleIo::Refuse(const QString &hint)
 {
     if (!Scripted()) {
-        Print(hint);
+        PrintWrapped(hint);
         return;
     }
     QString prompt = m_lastPrompt;
@@ -257,7 +334,13 @@ TButton TConsoleUi::AskQuestion(TQuestionKey key, const QString &text, TDialogTy
     m_io.Print();
     m_io.PrintBold(DialogTitle(type));
     m_io.PrintWrapped(text);
-    return m_io.Choose(key, buttons, defaultButton);
+    const TButton answer = m_io.Choose(key, buttons, defaultButton);
+    // Ctrl-D closed a question that offers no Cancel: say what it left.
+    const bool closed = answer == TButton::Cancel && !buttons.testFlag(TButton::Cancel);
+    if (closed && !m_io.Scripted() &&
+        (key == TQuestionKey::SaveChanges || key == TQuestionKey::SaveNew))
+        m_io.Print(QStringLiteral("logger.ini was not saved."));
+    return answer;
 }
 
 TButton TConsoleUi::AskAboutFolder(TQuestionKey key, const QString &text, TDialogType type,
@@ -279,6 +362,35 @@ void TConsoleUi::ShowNotice(const QString &text, TDialogType type)
 void TConsoleUi::ShowStatus(const QString &text)
 {
     m_io.PrintWrapped(text);
+}
+
+void TConsoleUi::ShowSaveWait(const TRetryWait &wait)
+{
+    if (m_retries++ == 0) {
+        const int seconds = ((wait.MaxAttempts - wait.Attempt) * wait.PauseMs + 500) / 1000;
+        m_io.PrintWrapped(QStringLiteral("logger.ini refused the write: %1; trying again for up "
+                                         "to %2 s")
+                              .arg(wait.Reason)
+                              .arg(seconds));
+    }
+    m_io.PrintProgress(QStringLiteral("  %1: attempt %2 of %3 refused: %4")
+                           .arg(wait.Unit)
+                           .arg(wait.Attempt)
+                           .arg(wait.MaxAttempts)
+                           .arg(wait.Reason));
+}
+
+void TConsoleUi::EndSaveWait(bool complete)
+{
+    if (m_retries == 0)
+        return;
+    const QString retries =
+        m_retries == 1 ? QStringLiteral("1 retry") : QStringLiteral("%1 retries").arg(m_retries);
+    m_io.PrintWrapped(complete ? QStringLiteral("logger.ini took the write after %1.").arg(retries)
+                               : QStringLiteral("logger.ini still refused the write after %1; "
+                                                "the save gave up.")
+                                     .arg(retries));
+    m_retries = 0;
 }
 
 void TConsoleUi::CloseMainWindow()
@@ -339,12 +451,13 @@ void TConsoleUi::PrintMainFields()
 void TConsoleUi::PrintMainWindow()
 {
     PrintMainFields();
-    m_io.Print(QStringLiteral("Commands: wizard (w), lines (l), save (s), exit (x), help (?)"));
+    m_io.PrintWrapped(
+        QStringLiteral("Commands: wizard (w), lines (l), save (s), exit (x), help (?)"));
 }
 
 void TConsoleUi::PrintMainHelp()
 {
-    m_io.Print(
+    m_io.PrintWrapped(
         QStringLiteral("  wizard, w  Run Wizard: reload logger.ini and ask the set-up questions\n"
                        "  lines, l   Rename Lines: open the line settings\n"
                        "  save, s    Save Changes: write the settings to logger.ini\n"
@@ -376,12 +489,19 @@ int TConsoleUi::RunMainWindow(TMainLogic &logic)
     const auto closed = [&] { return m_closed || logic.Closed(); };
     Dispatch(m_io, [&] { logic.WMStartup(); });
     bool showWindow = true;
+    bool afterWizard = false;
     while (!closed()) {
         if (showWindow)
             PrintMainWindow();
+        // A wizard without the line settings window (the T1's) ends without
+        // a word: say that its changes are only in memory.
+        if (afterWizard && logic.UnsavedChanges())
+            m_io.PrintWrapped(QStringLiteral("The wizard's changes are not saved yet: save (s) "
+                                             "writes them to logger.ini."));
         showWindow = false;
+        afterWizard = false;
         QString line;
-        if (!m_io.ReadLine(QStringLiteral("Main> "), line))
+        if (!m_io.ReadLine(QStringLiteral("Main> "), line, MainCommands))
             break; // the close box: nothing asked, nothing saved
         const QString command = Platform::LowerAscii(line.trimmed());
         if (command.isEmpty())
@@ -389,6 +509,7 @@ int TConsoleUi::RunMainWindow(TMainLogic &logic)
         if (command == u"wizard" || command == u"w") {
             Dispatch(m_io, [&] { logic.BtnRunWizardClick(); });
             showWindow = true;
+            afterWizard = true;
         } else if (command == u"lines" || command == u"l") {
             Dispatch(m_io, [&] { logic.BtnRenameLinesClick(); });
             showWindow = true;
@@ -410,11 +531,15 @@ int TConsoleUi::RunMainWindow(TMainLogic &logic)
     return m_io.InputRanOut() && logic.UnsavedChanges() ? InputRanOutExitStatus : 0;
 }
 
-bool TerminalTakesBold(bool outputIsTerminal)
+bool TerminalTakesEditing()
 {
     const QString term = qEnvironmentVariable("TERM");
-    return outputIsTerminal && !term.isEmpty() && term != u"dumb" &&
-           qEnvironmentVariable("NO_COLOR").isEmpty();
+    return !term.isEmpty() && term != u"dumb";
+}
+
+bool TerminalTakesBold(bool outputIsTerminal)
+{
+    return outputIsTerminal && TerminalTakesEditing() && qEnvironmentVariable("NO_COLOR").isEmpty();
 }
 
 int TerminalWidth()
@@ -447,6 +572,12 @@ int RunConsole(const QStringList &arguments, const QMap<TQuestionKey, TButton> &
     TConsoleIo io(input, out, source, TerminalTakesBold(isatty(STDOUT_FILENO) != 0),
                   TerminalWidth());
     io.SetAnswers(answers);
+    io.SetLiveOutput(isatty(STDOUT_FILENO) != 0);
+    std::unique_ptr<TLineEditor> editor;
+    if (source == TInputSource::Terminal && TerminalTakesEditing()) {
+        editor = std::make_unique<TLineEditor>();
+        io.SetLineEditor(editor.get());
+    }
 
     TConsoleUi ui(io, DtmMain->MTblLines, arguments);
     TMainLogic logic(ui, DtmMain->MTblLines);

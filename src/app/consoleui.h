@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/consolelines.h"
+#include "app/lineeditor.h"
 #include "app/userinterface.h"
 
 #include <QIODevice>
@@ -53,6 +54,9 @@ public:
 
     // Prints text as lines: each "\n" starts a new line.
     void Print(const QString &text = QString());
+    // One line of progress, shown only when the output is a terminal, each
+    // in the place of the one before, until the next Print.
+    void PrintProgress(const QString &text);
     // The same, each line broken at blanks to fit the width.
     void PrintWrapped(const QString &text);
     // The same as Print, bold when the output is a terminal.
@@ -68,12 +72,19 @@ public:
     // Prints the prompt and reads one line (UTF-8, without its CR LF or LF);
     // false when there is none for this prompt: the end of a script, or
     // Ctrl-D on a terminal. A line longer than MaxInputLineBytes is cut
-    // there, with one hint line.
-    bool ReadLine(const QString &prompt, QString &line);
+    // there, with one hint line. With a line editor, a terminal's Tab
+    // completes from completer, and Enter on an empty line shows emptyEnter
+    // (what the empty line chooses) before the line ends.
+    bool ReadLine(const QString &prompt, QString &line, const TCompleter &completer = {},
+                  const QString &emptyEnter = QString());
     // The line just read does not fit its prompt: on a terminal the hint is
     // printed (and the caller asks again); a script ends with TScriptRejected.
     void Refuse(const QString &hint);
 
+    // Whether the output is a terminal, where progress may be shown.
+    void SetLiveOutput(bool live) { m_live = live; }
+    // A terminal is read through the editor from then on; nullptr: plainly.
+    void SetLineEditor(TLineEditor *editor) { m_editor = editor; }
     // Questions answered without reading input, echoed like typed answers.
     void SetAnswers(const QMap<TQuestionKey, TButton> &answers) { m_answers = answers; }
     bool Scripted() const { return m_source == TInputSource::Script; }
@@ -93,6 +104,13 @@ private:
     const std::optional<TInputLine> &PeekLine();
     // Takes the line PeekLine returned, echoed after the prompt.
     QString TakeLine(const QString &prompt);
+    // Takes the progress line off the screen.
+    void ClearProgress();
+    // ReadLine through the line editor.
+    bool EditLine(const QString &prompt, QString &line, const TCompleter &completer,
+                  const QString &emptyEnter);
+    // A line longer than MaxInputLineBytes is cut there, between characters.
+    static void KeepWithinLimit(TInputLine &input);
 
     QIODevice &m_in;
     QTextStream &m_out;
@@ -100,6 +118,9 @@ private:
     bool m_styled;
     int m_width;
     QMap<TQuestionKey, TButton> m_answers;
+    TLineEditor *m_editor = nullptr;
+    bool m_live = false;
+    qsizetype m_progressWidth = 0; // of the progress line shown; 0: none
     std::optional<TInputLine> m_pending;
     bool m_peeked = false;
     bool m_ranOut = false;
@@ -130,6 +151,10 @@ public:
                            TButtons buttons, TButton defaultButton, const QString &folder) override;
     void ShowNotice(const QString &text, TDialogType type) override;
     void ShowStatus(const QString &text) override;
+    // The first wait of a save says so at once; a terminal then counts the
+    // attempts on one line; the end of the save says how the wait ended.
+    void ShowSaveWait(const TRetryWait &wait) override;
+    void EndSaveWait(bool complete) override;
     void CloseMainWindow() override;
     void ShowLineSettingsModal(int height) override;
     int ScreenHeight() override;
@@ -161,7 +186,12 @@ private:
     QString m_recordingPath;
     bool m_closed = false;
     bool m_autoWindowShown = false;
+    int m_retries = 0; // of the running save
 };
+
+// Whether the terminal can move its cursor, which line editing needs: TERM
+// names a terminal that is not "dumb".
+bool TerminalTakesEditing();
 
 // Whether bold text is wanted: only on a terminal that is not "dumb" (TERM
 // unset counts as dumb), and never while NO_COLOR is set to anything but "".

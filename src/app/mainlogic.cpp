@@ -169,8 +169,15 @@ bool TMainLogic::Save()
     TSaveResult result;
     {
         const QScopedValueRollback<bool> saving(m_saving, true);
-        result = Settings->SaveSettings();
+        Settings->RetryObserver = [this](const TRetryWait &wait) { m_ui.ShowSaveWait(wait); };
+        try {
+            result = Settings->SaveSettings();
+        } catch (...) {
+            m_ui.EndSaveWait(false);
+            throw;
+        }
     }
+    m_ui.EndSaveWait(result.Complete());
     if (result.Complete()) {
         m_saved = true;
         const QString backup = result.BackupFile.isEmpty()

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+struct TRetryWait;
+
 // The operations through which start-up and the wizard reach the operator.
 // Implemented once with Qt dialogs, once as a scripted test double and once
 // for a plain terminal.
@@ -44,6 +46,11 @@ public:
     // space budget's result), for a front-end that keeps a running account;
     // the windows show nothing.
     virtual void ShowStatus(const QString & /*text*/) {}
+    // A save waits before it tries a refused write again; called before
+    // every pause, for a front-end that shows the wait.
+    virtual void ShowSaveWait(const TRetryWait & /*wait*/) {}
+    // The save ended, all written or not; after ShowSaveWait or without it.
+    virtual void EndSaveWait(bool /*complete*/) {}
     // Closes the main window, which ends the program.
     virtual void CloseMainWindow() = 0;
     virtual void ShowLineSettingsModal(int height) = 0;

@@ -89,6 +89,7 @@ struct TRetryWait
     int Attempt = 0; // the attempt that failed, from 1
     int MaxAttempts = 0;
     QString Reason;  // the refusal's message
+    int PauseMs = 0; // the pause before each further attempt
 };
 
 enum class TSaveMode {

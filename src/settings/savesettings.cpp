@@ -53,7 +53,7 @@ public:
         for (int attempt = 1; attempt <= attempts; ++attempt) {
             if (attempt > 1) {
                 if (m_observer)
-                    m_observer(TRetryWait{unit, attempt - 1, MaxAttempts, m_reason});
+                    m_observer(TRetryWait{unit, attempt - 1, MaxAttempts, m_reason, RetryPauseMs});
                 Platform::Sleep(RetryPauseMs);
             }
             try {

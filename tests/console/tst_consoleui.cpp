@@ -2,12 +2,16 @@
 // on in-memory streams.
 
 #include "app/consoleui.h"
+#include "app/lineeditor.h"
+#include "app/mainlogic.h"
 #include "platform/apperror.h"
+#include "platform/profile.h"
 #include "settings/dmmain.h"
 #include "settings/loggersettings.h"
 #include "support/testsupport.h"
 
 #include <QBuffer>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
@@ -63,6 +67,30 @@ QVariant Field(const TLineTable &table, int row, TLineField field)
     return table.Value(row - 1, field);
 }
 
+// The first refusals writes are refused, each but the commit; a negative
+// count refuses every write and the commit. Nothing reaches a file.
+class TRefusingWriter : public Platform::TProfileWriter
+{
+public:
+    explicit TRefusingWriter(int refusals) : m_refusals(refusals) {}
+    void WriteString(const QString &, const QString &, const QString &) override
+    {
+        if (m_refusals == 0)
+            return;
+        if (m_refusals > 0)
+            --m_refusals;
+        throw EAppError(QStringLiteral("write refused"));
+    }
+    void Flush() override
+    {
+        if (m_refusals < 0)
+            throw EAppError(QStringLiteral("flush refused"));
+    }
+
+private:
+    int m_refusals;
+};
+
 } // namespace
 
 class TestConsoleUi : public QObject
@@ -98,6 +126,15 @@ private slots:
     void setNamesRowsAndFieldsAsShown();
     void gridFitsTheWidth_data();
     void gridFitsTheWidth();
+    void showPrintsRows_data();
+    void showPrintsRows();
+    void textsWrapAtBlanks();
+    void completion_data();
+    void completion();
+    void lineSettingsCompletions_data();
+    void lineSettingsCompletions();
+    void saveThatWaitsSaysSo_data();
+    void saveThatWaitsSaysSo();
     void t1GridHidesColumns_data();
     void t1GridHidesColumns();
     void renumber_data();
@@ -277,7 +314,7 @@ void TestConsoleUi::scriptLineThatFitsNoPromptEndsTheRun_data()
         << "lines"
         << "show\ndelete 3\n"
         << "input line 2 does not fit the prompt \"Lines>\": \"delete 3\" (Unknown command "
-           "\"delete\"; commands: set ROW FIELD VALUE, renumber, help, show, ok.)";
+           "\"delete\"; commands: set ROW FIELD VALUE, renumber, help, show [FROM-TO], ok.)";
     QTest::newRow("set refused")
         << "lines"
         << "set 2 Mode disable\nset 99 Mode VOX\nok\n"
@@ -609,9 +646,14 @@ void TestConsoleUi::lineSettingsRefusals_data()
         << QString::fromUtf8("LineName does not accept this text: The character "
                              "\"\xF0\x9F\x98\x80\" (U+1F600) cannot be stored in logger.ini, "
                              "which is in Windows-1252.");
+    QTest::newRow("show, row past the end") << rku << "show 5-30"
+                                            << "Row \"30\" does not exist: rows are 1 to 24.";
+    QTest::newRow("show, rows the wrong way round")
+        << rku << "show 9-3"
+        << "Row 9 comes after row 3: show FROM-TO, for example show 1-12.";
     QTest::newRow("unknown command") << rku << "delete 3"
                                      << "Unknown command \"delete\"; commands: set ROW FIELD "
-                                        "VALUE, renumber, help, show, ok.";
+                                        "VALUE, renumber, help, show [FROM-TO], ok.";
 }
 
 void TestConsoleUi::lineSettingsRefusals()
@@ -620,7 +662,8 @@ void TestConsoleUi::lineSettingsRefusals()
     QFETCH(QString, command);
     QFETCH(QString, error);
 
-    TConsole console(QString{}, TInputSource::Terminal);
+    // Wide enough for every message on one line.
+    TConsole console(QString{}, TInputSource::Terminal, false, 1000);
     console.Load(fixture);
     console.Ui.LineSettings().Rules().Arm(*console.Settings);
     const QList<QVariant> before = Snapshot(console.Table);
@@ -662,9 +705,15 @@ void TestConsoleUi::setAppliesRulesAndPrintsRow()
     QCOMPARE(Field(console.Table, 3, TLineField::Timeout).toInt(), 4);
     QCOMPARE(Field(console.Table, 3, TLineField::TriggerLevel).toInt(), -15);
 
-    // Values as the editors take them: clamped, completed, text with blanks.
+    // Values as the editors take them: clamped (and saying so), completed,
+    // text with blanks.
+    console.OutputText.clear();
     QVERIFY(window.Execute(QStringLiteral("set 4 Timeout 150")));
     QCOMPARE(Field(console.Table, 4, TLineField::Timeout).toInt(), 99);
+    QVERIFY(console.OutputText.startsWith(QStringLiteral("Timeout 150 is above 99: set to 99\n")));
+    QVERIFY(window.Execute(QStringLiteral("set 4 Timeout -7")));
+    QCOMPARE(Field(console.Table, 4, TLineField::Timeout).toInt(), 0);
+    QVERIFY(console.OutputText.contains(QStringLiteral("\nTimeout -7 is below 0: set to 0\n")));
     QVERIFY(window.Execute(QStringLiteral("set 4 Type r")));
     QCOMPARE(Field(console.Table, 4, TLineField::Type).toString(), QStringLiteral("Radio"));
     QCOMPARE(Field(console.Table, 4, TLineField::Timeout).toInt(), 10);
@@ -720,30 +769,36 @@ void TestConsoleUi::setNamesRowsAndFieldsAsShown()
 }
 
 // The grid fits the terminal: the titles go on two lines, then the name
-// column narrows, a longer name cut with an ellipsis; every row stays one line.
+// column narrows, then the titles are shortened (and explained above them),
+// the check boxes take one character and single blanks part the columns; a
+// longer name is cut with an ellipsis, and every row stays one line.
 void TestConsoleUi::gridFitsTheWidth_data()
 {
     QTest::addColumn<int>("width");
-    QTest::addColumn<int>("headerLines");
+    QTest::addColumn<QString>("header"); // the titles' last line
     QTest::addColumn<QString>("firstRow");
 
-    QTest::newRow("wide") << 132 << 1
+    QTest::newRow("wide") << 132
+                          << "   #  Line    Line Name                       Line Type  Mode       "
+                             "Timeout  Enable Analysis  POTS Line  Not Used"
                           << ">  1  Line01  Reception and front desk, east  Phone      VOX        "
                              "20       [ ]              [ ]        [ ]";
-    QTest::newRow("80 columns") << 80 << 2
+    QTest::newRow("80 columns")
+        << 80 << "   #  Line    Name               Type   Mode       Timeout  Analysis  Line  Used"
+        << QString::fromUtf8(">  1  Line01  Reception and fr\xE2\x80\xA6  "
+                             "Phone  VOX        20       [ ]       [ ]   [ ]");
+    QTest::newRow("too narrow for the two-line titles")
+        << 66 << "  # Line   Name                           Type  Mode      T  A P N"
+        << "> 1 Line01 Reception and front desk, east Phone VOX       20 - - -";
+    QTest::newRow("40 columns") << 40 << "  # Line   Name Type  Mode      T  A P N"
                                 << QString::fromUtf8(
-                                       ">  1  Line01  Reception and fr\xE2\x80\xA6  "
-                                       "Phone  VOX        20       [ ]       [ ]   [ ]");
-    QTest::newRow("narrower than the other columns")
-        << 40 << 2
-        << QString::fromUtf8(">  1  Line01  Recep\xE2\x80\xA6  Phone  VOX        20       [ ]   "
-                             "    [ ]   [ ]");
+                                       "> 1 Line01 Rec\xE2\x80\xA6 Phone VOX       20 - - -");
 }
 
 void TestConsoleUi::gridFitsTheWidth()
 {
     QFETCH(int, width);
-    QFETCH(int, headerLines);
+    QFETCH(QString, header);
     QFETCH(QString, firstRow);
 
     TConsole console(QString{}, TInputSource::Script, false, width);
@@ -754,13 +809,193 @@ void TestConsoleUi::gridFitsTheWidth()
                                                 QStringLiteral("Reception and front desk, east"));
     console.Ui.LineSettings().PrintGrid();
     const QStringList lines = console.OutputLines();
-    QCOMPARE(lines.size(), headerLines + 24 + 1);
-    QCOMPARE(lines.at(headerLines), firstRow);
-    if (width >= 80) {
-        for (const QString &line : lines)
-            QVERIFY2(line.size() <= width, qPrintable(line));
+    const qsizetype at = lines.indexOf(header);
+    QVERIFY2(at >= 0, qPrintable(console.OutputText));
+    QCOMPARE(lines.at(at + 1), firstRow);
+    QCOMPARE(lines.size(), at + 1 + 24 + 1);
+    for (const QString &line : lines)
+        QVERIFY2(line.size() <= width, qPrintable(line));
+}
+
+// show N and show FROM-TO print those rows under the titles, rows named as
+// set names them.
+void TestConsoleUi::showPrintsRows_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<int>("first");
+    QTest::addColumn<int>("last");
+
+    QTest::newRow("the whole grid") << "show" << 1 << 24;
+    QTest::newRow("one row") << "show 5" << 5 << 5;
+    QTest::newRow("a range") << "show 3-6" << 3 << 6;
+    QTest::newRow("blanks around the dash") << "show 20 - 24" << 20 << 24;
+    QTest::newRow("from a label to the end") << "SHOW line22-" << 22 << 24;
+    QTest::newRow("from the start") << "show -2" << 1 << 2;
+}
+
+void TestConsoleUi::showPrintsRows()
+{
+    QFETCH(QString, command);
+    QFETCH(int, first);
+    QFETCH(int, last);
+
+    TConsole console(QString{});
+    console.Load(QStringLiteral("rku9a.ini"));
+    QVERIFY(console.Ui.LineSettings().Execute(command));
+    const QStringList lines = console.OutputLines();
+    QVERIFY(lines.at(1).startsWith(QStringLiteral("   #  Line    Name")));
+    QCOMPARE(lines.size(), 2 + (last - first + 1) + 1);
+    for (int row = first; row <= last; ++row)
+        QVERIFY2(lines.at(2 + row - first)
+                     .startsWith(QStringLiteral("%1  Line%2")
+                                     .arg(row, 4)
+                                     .arg(row, 2, 10, QLatin1Char('0'))
+                                     .replace(0, 1, row == 1 ? u'>' : u' ')),
+                 qPrintable(console.OutputText));
+}
+
+// Refusals and the help break at blanks to fit the width, never inside a
+// word, and an indented line keeps its indent.
+void TestConsoleUi::textsWrapAtBlanks()
+{
+    TConsole console(QString{}, TInputSource::Terminal, false, 30);
+    console.Load(QStringLiteral("rku9a.ini"));
+    QVERIFY(console.Ui.LineSettings().Execute(QStringLiteral("set 1 Mode Loud")));
+    const QString refusal = QStringLiteral(
+        "Mode does not accept \"Loud\": VOX, Disable, LoopStart, Complex, External.");
+    QCOMPARE(console.OutputLines(), QStringList({QStringLiteral("Mode does not accept \"Loud\":"),
+                                                 QStringLiteral("VOX, Disable, LoopStart,"),
+                                                 QStringLiteral("Complex, External."), QString()}));
+    QCOMPARE(console.OutputText.simplified(), refusal);
+
+    console.OutputText.clear();
+    QVERIFY(console.Ui.LineSettings().Execute(QStringLiteral("help")));
+    for (const QString &line : console.OutputLines()) {
+        // Longer only when it is one word.
+        QVERIFY2(line.size() <= 30 || !line.trimmed().contains(u' '), qPrintable(line));
     }
-    QVERIFY(lines.at(headerLines - 1).startsWith(QStringLiteral("   #  Line")));
+    QVERIFY(console.OutputText.contains(QStringLiteral("\n  set ROW FIELD VALUE change a\n"
+                                                       "  field; ROW: a row number or\n")));
+}
+
+void TestConsoleUi::completion_data()
+{
+    QTest::addColumn<QString>("word");
+    QTest::addColumn<QStringList>("candidates");
+    QTest::addColumn<QString>("replacement");
+    QTest::addColumn<QStringList>("choices");
+
+    const QStringList commands = {"set", "renumber", "help", "show", "ok"};
+    const QStringList modes = {"VOX", "Disable", "LoopStart", "Complex", "External"};
+    QTest::newRow("one match, and a blank after it")
+        << "re" << commands << "renumber " << QStringList();
+    QTest::newRow("letter case aside") << "loo" << modes << "LoopStart " << QStringList();
+    QTest::newRow("the part several share")
+        << "l" << QStringList{"Line10", "Line11", "Line02"} << "Line" << QStringList();
+    QTest::newRow("nothing more shared: listed")
+        << "s" << commands << "" << QStringList{"set", "show"};
+    QTest::newRow("an empty word lists all") << "" << modes << "" << modes;
+    QTest::newRow("no match") << "x" << commands << "" << QStringList();
+}
+
+void TestConsoleUi::completion()
+{
+    QFETCH(QString, word);
+    QFETCH(QStringList, candidates);
+    QFETCH(QString, replacement);
+    QFETCH(QStringList, choices);
+
+    const TCompletion completion = CompleteWord(word, candidates);
+    QCOMPARE(completion.Replacement, replacement);
+    QCOMPARE(completion.Choices, choices);
+}
+
+// What Tab offers at "Lines> " after the words typed before it.
+void TestConsoleUi::lineSettingsCompletions_data()
+{
+    QTest::addColumn<QString>("fixture");
+    QTest::addColumn<QStringList>("before");
+    QTest::addColumn<QStringList>("expected");
+
+    const QString rku = QStringLiteral("rku9a.ini");
+    QTest::newRow("commands") << rku << QStringList()
+                              << QStringList{"set", "renumber", "help", "show", "ok"};
+    QTest::newRow("fields of a T1")
+        << "t1.ini" << QStringList{"set", "3"}
+        << QStringList{"LineName", "Mode", "Timeout", "EnableCallAnalysis", "NotUsed"};
+    QTest::newRow("modes of the model")
+        << rku << QStringList{"set", "Line03", "mode"}
+        << QStringList{"VOX", "Disable", "LoopStart", "Complex", "External"};
+    QTest::newRow("check box by its title")
+        << rku << QStringList{"set", "3", "not", "used"} << QStringList{"on", "off"};
+    QTest::newRow("type") << rku << QStringList{"SET", "3", "Type"}
+                          << QStringList{"Phone", "Radio"};
+    QTest::newRow("no choices for a number")
+        << rku << QStringList{"set", "3", "Timeout"} << QStringList();
+    QTest::newRow("nothing after show") << rku << QStringList{"show"} << QStringList();
+}
+
+void TestConsoleUi::lineSettingsCompletions()
+{
+    QFETCH(QString, fixture);
+    QFETCH(QStringList, before);
+    QFETCH(QStringList, expected);
+
+    TConsole console(QString{});
+    console.Load(fixture);
+    QCOMPARE(console.Ui.LineSettings().Completions(before), expected);
+    // The rows by their labels.
+    const QStringList labels = console.Ui.LineSettings().Completions({QStringLiteral("set")});
+    QCOMPARE(labels.size(), 24);
+    QCOMPARE(labels.first(), QStringLiteral("Line01"));
+}
+
+// A save that waits says so at once and once more when it ends; only a
+// terminal shows the attempts in between, on one line that is taken away.
+void TestConsoleUi::saveThatWaitsSaysSo_data()
+{
+    QTest::addColumn<int>("refusals"); // negative: every write
+    QTest::addColumn<bool>("live");
+    QTest::addColumn<QString>("expected");
+
+    const QString waits = QStringLiteral(
+        "logger.ini refused the write: write refused; trying again for up to 37 s\n");
+    const QString saved = QStringLiteral("Saved logger.ini (backup logger.000).\n");
+    QTest::newRow("pipe, written at the fourth attempt")
+        << 3 << false << waits + "logger.ini took the write after 3 retries.\n" + saved;
+    const QString attempt = QStringLiteral("\r  System: attempt %1 of 150 refused: write refused");
+    QTest::newRow("terminal, written at the third attempt")
+        << 2 << true
+        << waits + attempt.arg(1) + attempt.arg(2) + u'\r' +
+               QString(attempt.arg(1).size() - 1, u' ') + u'\r' +
+               "logger.ini took the write after 2 retries.\n" + saved;
+    QTest::newRow("pipe, given up")
+        << -1 << false
+        << waits + "logger.ini still refused the write after 149 retries; the save gave up.\n" +
+               "\nError\nThe settings could not be completely saved to logger.ini.\n";
+    QTest::newRow("pipe, no wait") << 0 << false << saved;
+}
+
+void TestConsoleUi::saveThatWaitsSaysSo()
+{
+    QFETCH(int, refusals);
+    QFETCH(bool, live);
+    QFETCH(QString, expected);
+
+    const QTemporaryDir dir;
+    const QString ini = dir.filePath(QStringLiteral("logger.ini"));
+    QVERIFY(WriteBytes(ini, Fixture(QStringLiteral("rku9a.ini"))));
+    TConsole console(QString{});
+    console.Io.SetLiveOutput(live);
+    TMainLogic logic(console.Ui, console.Table);
+    logic.IniFileName = ini;
+    logic.Settings = std::make_unique<TLoggerSettings>(console.Table, ini);
+    logic.Settings->WriterFactory = [refusals](const QString &) {
+        return std::make_unique<TRefusingWriter>(refusals);
+    };
+    const TPauseRecorder pauses;
+    logic.BtnSaveChangesClick();
+    QVERIFY2(console.OutputText.startsWith(expected), qPrintable(console.OutputText));
 }
 
 void TestConsoleUi::t1GridHidesColumns_data()
