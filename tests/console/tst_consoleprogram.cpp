@@ -79,15 +79,17 @@ TRun Run(const TScratchPrefix &prefix, const QStringList &arguments, const QStri
     return run;
 }
 
-// The program on a pseudo-terminal, typed at as a person would: each line
-// goes in once the prompt that takes it has been printed.
+// The program on a pseudo-terminal of 80 x 24, typed at as a person would:
+// each line goes in once the prompt that takes it has been printed. A "dumb"
+// terminal is read line by line; any other is edited through libedit.
 class TTerminalRun
 {
 public:
-    TTerminalRun(const TScratchPrefix &prefix, const QStringList &arguments)
+    TTerminalRun(const TScratchPrefix &prefix, const QStringList &arguments,
+                 const QByteArray &term = "dumb")
     {
         QList<QByteArray> environment = {"WINEPREFIX=" + QFile::encodeName(prefix.Path()),
-                                         "TERM=dumb", "PATH=/usr/bin:/bin"};
+                                         "TERM=" + term, "NO_COLOR=1", "PATH=/usr/bin:/bin"};
         QList<QByteArray> args = {QFile::encodeName(Program)};
         for (const QString &argument : arguments)
             args << argument.toLocal8Bit();
@@ -99,7 +101,10 @@ public:
         for (QByteArray &variable : environment)
             envp.push_back(variable.data());
         envp.push_back(nullptr);
-        m_pid = forkpty(&m_fd, nullptr, nullptr, nullptr);
+        winsize size{};
+        size.ws_row = 24;
+        size.ws_col = 80;
+        m_pid = forkpty(&m_fd, nullptr, nullptr, &size);
         if (m_pid == 0) {
             execve(argv[0], argv.data(), envp.data());
             _exit(127);
@@ -212,6 +217,8 @@ private slots:
     void helpListsStatusesAndKeys();
     void interactiveSession();
     void endOfInputOnATerminalAnswersOnePrompt();
+    void keysAtATerminal_data();
+    void keysAtATerminal();
     void gridFitsTheTerminal_data();
     void gridFitsTheTerminal();
     void unattendedRunShowsTheWindowFirst();
@@ -585,6 +592,74 @@ void TestConsoleProgram::endOfInputOnATerminalAnswersOnePrompt()
     QVERIFY2(prefix.Ini().contains("[Line01]\r\nChannelName=Trunk 01\r\nMode=Disable\r\n"),
              prefix.Ini().constData());
     QCOMPARE(ReadBytes(prefix.BackupPath(0)), Fixture(QStringLiteral("pq12.ini")));
+}
+
+// Keys typed at a terminal, and what the program shows for them. Each row
+// walks to its prompt (a prompt to wait for, then the keys typed there, in
+// turn); the row's own keys come last.
+void TestConsoleProgram::keysAtATerminal_data()
+{
+    QTest::addColumn<QString>("fixture");
+    QTest::addColumn<QByteArrayList>("steps");
+    QTest::addColumn<QByteArray>("shown");
+
+    const QByteArrayList lines = {"Main> ", "l\r", "Lines> "};
+    const QByteArrayList saveQuestion = {
+        "Main> ", "l\r", "Lines> ", "ok\r", "Main> ", "x\r", "save-changes: [Yes]/No? "};
+    const QString rku = QStringLiteral("rku9a.ini");
+    const QByteArray row1 = ">  1  Line01  Trunk 01  Phone  VOX        ";
+    QTest::newRow("Left moves into the line")
+        << rku << lines + QByteArrayList{"set 1 Timeout 5\x1b[D7\r"} << row1 + "75";
+    QTest::newRow("Home and End") << rku << lines + QByteArrayList{"et 1 Timeout 6\x1b[Hs\x1b[F6\r"}
+                                  << row1 + "66";
+    QTest::newRow("Up brings back the line before")
+        << rku
+        << lines + QByteArrayList{"set 1 Timeout 7\r", "Lines> ",
+                                  "\x1b[A\x7f"
+                                  "8\r"}
+        << row1 + "8 ";
+    QTest::newRow("Tab completes a command")
+        << rku << lines + QByteArrayList{"ren\t\r"} << QByteArray("Prefix [Line]: ");
+    QTest::newRow("Tab completes a field and a value")
+        << rku << lines + QByteArrayList{"set 3 mo\tloo\t\r"}
+        << QByteArray(">  3  Line03  Trunk 03  Phone  LoopStart  20");
+    QTest::newRow("Tab lists the values")
+        << rku << lines + QByteArrayList{"set 4 Type \t"} << QByteArray("Phone  Radio");
+    QTest::newRow("Ctrl-L clears the screen")
+        << rku << lines + QByteArrayList{"\x0c"} << QByteArray("\x1b[H\x1b[2J");
+    QTest::newRow("show FROM-TO")
+        << rku << lines + QByteArrayList{"show 23-24\r"}
+        << QByteArray("   #  Line    Name      Type   Mode       Timeout  Analysis  "
+                      "Line  Used\r\n  23  Line23  Trunk 23");
+    QTest::newRow("a clamped value says so") << rku << lines + QByteArrayList{"set 5 Timeout 150\r"}
+                                             << QByteArray("Timeout 150 is above 99: set to 99");
+    QTest::newRow("Enter shows the default it chose")
+        << rku << saveQuestion + QByteArrayList{"\r"} << QByteArray("Yes\r\nSaved logger.ini");
+    QTest::newRow("Ctrl-D at Save Changes?")
+        << rku << saveQuestion + QByteArrayList{"\x04"} << QByteArray("logger.ini was not saved.");
+    // The T1's wizard shows no line settings window.
+    QTest::newRow("changes of a wizard wait to be saved")
+        << "t1.ini" << QByteArrayList{"missing-folder: ", "n\r", "Main> ",          "w\r",
+                                      "t1-isdn: ",        "n\r", "call-analysis: ", "n\r"}
+        << QByteArray(
+               "The wizard's changes are not saved yet: save (s) writes them to logger.ini.");
+}
+
+void TestConsoleProgram::keysAtATerminal()
+{
+    QFETCH(QString, fixture);
+    QFETCH(QByteArrayList, steps);
+    QFETCH(QByteArray, shown);
+
+    const TScratchPrefix prefix;
+    QVERIFY(Furnish(prefix, fixture));
+    TTerminalRun terminal(prefix, {QStringLiteral("--console")}, "xterm");
+    QVERIFY(terminal.Started());
+    for (qsizetype i = 0; i + 1 < steps.size(); i += 2) {
+        QVERIFY2(terminal.WaitFor(steps[i]), qPrintable(terminal.Output()));
+        QVERIFY(terminal.Type(steps[i + 1]));
+    }
+    QVERIFY2(terminal.WaitFor(shown), qPrintable(terminal.Output()));
 }
 
 // The grid is laid out for the terminal's width, 80 columns when output is
