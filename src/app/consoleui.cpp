@@ -23,6 +23,8 @@
 namespace {
 
 const QString BoldOn = QStringLiteral("\x1b[1m");
+// The least room a wrapped line's second column keeps its place for.
+constexpr int MinWrappedColumn = 20;
 const QString BoldOff = QStringLiteral("\x1b[0m");
 
 QString JoinAlternatives(const QStringList &names)
@@ -73,13 +75,20 @@ void TConsoleIo::PrintWrapped(const QString &text)
             lines << line;
             continue;
         }
-        // The line's indent stays in front of each of its pieces.
+        // The line's indent stays in front of each of its pieces; a line in
+        // two columns (a run of blanks after its first words) keeps the
+        // second one's place while that leaves room for some words.
         qsizetype indent = 0;
         while (indent < line.size() && line[indent] == u' ')
             ++indent;
-        const QString lead = line.left(indent);
-        for (const QString &piece : WrapText(line.mid(indent), std::max(1, m_width - int(indent))))
-            lines << lead + piece;
+        qsizetype column = line.indexOf(QStringLiteral("  "), indent);
+        while (column > 0 && column < line.size() && line[column] == u' ')
+            ++column;
+        const bool twoColumns = column > 0 && m_width - column >= MinWrappedColumn;
+        const qsizetype start = twoColumns ? column : indent;
+        const QStringList pieces = WrapText(line.mid(start), std::max(1, m_width - int(start)));
+        for (qsizetype i = 0; i < pieces.size(); ++i)
+            lines << (i == 0 ? line.left(start) : QString(start, u' ')) + pieces[i];
     }
     Print(lines.join(u'\n'));
 }
