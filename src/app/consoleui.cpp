@@ -70,8 +70,9 @@ void TConsoleIo::Print(const QString &text)
 void TConsoleIo::PrintWrapped(const QString &text)
 {
     QStringList lines;
+    const int width = Width();
     for (const QString &line : text.split(u'\n')) {
-        if (line.size() <= m_width) {
+        if (line.size() <= width) {
             lines << line;
             continue;
         }
@@ -84,9 +85,9 @@ void TConsoleIo::PrintWrapped(const QString &text)
         qsizetype column = line.indexOf(QStringLiteral("  "), indent);
         while (column > 0 && column < line.size() && line[column] == u' ')
             ++column;
-        const bool twoColumns = column > 0 && m_width - column >= MinWrappedColumn;
+        const bool twoColumns = column > 0 && width - column >= MinWrappedColumn;
         const qsizetype start = twoColumns ? column : indent;
-        const QStringList pieces = WrapText(line.mid(start), std::max(1, m_width - int(start)));
+        const QStringList pieces = WrapText(line.mid(start), std::max(1, width - int(start)));
         for (qsizetype i = 0; i < pieces.size(); ++i)
             lines << (i == 0 ? line.left(start) : QString(start, u' ')) + pieces[i];
     }
@@ -98,7 +99,7 @@ void TConsoleIo::PrintProgress(const QString &text)
     if (!m_live)
         return;
     // Shorter than the width, so that the terminal never wraps it.
-    const QString line = PrintableText(text).left(std::max(1, m_width - 1));
+    const QString line = PrintableText(text).left(std::max(1, Width() - 1));
     m_out << '\r' << line.leftJustified(m_progressWidth);
     m_out.flush();
     m_progressWidth = line.size();
@@ -582,6 +583,7 @@ int RunConsole(const QStringList &arguments, const QMap<TQuestionKey, TButton> &
                   TerminalWidth());
     io.SetAnswers(answers);
     io.SetLiveOutput(isatty(STDOUT_FILENO) != 0);
+    io.SetWidthSource(&TerminalWidth);
     std::unique_ptr<TLineEditor> editor;
     if (source == TInputSource::Terminal && TerminalTakesEditing()) {
         editor = std::make_unique<TLineEditor>();

@@ -90,7 +90,9 @@ public:
     bool Scripted() const { return m_source == TInputSource::Script; }
     // A prompt wanted a line after the script had ended.
     bool InputRanOut() const { return m_ranOut; }
-    int Width() const { return m_width; }
+    int Width() const { return m_widthSource ? m_widthSource() : m_width; }
+    // The width asked anew for each text, so that a resized window is filled.
+    void SetWidthSource(std::function<int()> source) { m_widthSource = std::move(source); }
 
 private:
     struct TInputLine
@@ -117,6 +119,7 @@ private:
     TInputSource m_source;
     bool m_styled;
     int m_width;
+    std::function<int()> m_widthSource;
     QMap<TQuestionKey, TButton> m_answers;
     TLineEditor *m_editor = nullptr;
     bool m_live = false;

@@ -171,6 +171,9 @@ std::optional<QByteArray> TLineEditor::ReadLine(const QString &prompt, const TCo
     state.Prompt = prompt.toStdWString();
     state.Completer = completer;
     state.EmptyEnter = emptyEnter;
+    // Keys typed once the prompt shows reach the editor, not the terminal's
+    // own line editing: the terminal is set up before the prompt is out.
+    el_set(state.Editor, EL_PREP_TERM, 1);
     int count = 0;
     const char *read = el_gets(state.Editor, &count);
     if (read == nullptr || count <= 0)
