@@ -376,6 +376,7 @@ void TConsoleUi::ShowStatus(const QString &text)
 
 void TConsoleUi::ShowSaveWait(const TRetryWait &wait)
 {
+    m_waitedMs += wait.PauseMs;
     if (m_retries++ == 0) {
         const int seconds = ((wait.MaxAttempts - wait.Attempt) * wait.PauseMs + 500) / 1000;
         m_io.PrintWrapped(QStringLiteral("logger.ini refused the write: %1; trying again for up "
@@ -390,17 +391,17 @@ void TConsoleUi::ShowSaveWait(const TRetryWait &wait)
                            .arg(wait.Reason));
 }
 
-void TConsoleUi::EndSaveWait(bool complete)
+void TConsoleUi::EndSaveWait()
 {
     if (m_retries == 0)
         return;
     const QString retries =
         m_retries == 1 ? QStringLiteral("1 retry") : QStringLiteral("%1 retries").arg(m_retries);
-    m_io.PrintWrapped(complete ? QStringLiteral("logger.ini took the write after %1.").arg(retries)
-                               : QStringLiteral("logger.ini still refused the write after %1; "
-                                                "the save gave up.")
-                                     .arg(retries));
+    m_io.PrintWrapped(QStringLiteral("logger.ini: the wait is over after %1 (%2 s).")
+                          .arg(retries)
+                          .arg((m_waitedMs + 500) / 1000));
     m_retries = 0;
+    m_waitedMs = 0;
 }
 
 void TConsoleUi::CloseMainWindow()
@@ -585,7 +586,8 @@ int RunConsole(const QStringList &arguments, const QMap<TQuestionKey, TButton> &
     io.SetLiveOutput(isatty(STDOUT_FILENO) != 0);
     io.SetWidthSource(&TerminalWidth);
     std::unique_ptr<TLineEditor> editor;
-    if (source == TInputSource::Terminal && TerminalTakesEditing()) {
+    // Its redrawing would fill a file or a pipe that the output goes to.
+    if (source == TInputSource::Terminal && isatty(STDOUT_FILENO) != 0 && TerminalTakesEditing()) {
         editor = std::make_unique<TLineEditor>();
         io.SetLineEditor(editor.get());
     }

@@ -155,9 +155,10 @@ public:
     void ShowNotice(const QString &text, TDialogType type) override;
     void ShowStatus(const QString &text) override;
     // The first wait of a save says so at once; a terminal then counts the
-    // attempts on one line; the end of the save says how the wait ended.
+    // attempts on one line; the end of a save that waited says how long it
+    // did, and the save's report follows.
     void ShowSaveWait(const TRetryWait &wait) override;
-    void EndSaveWait(bool complete) override;
+    void EndSaveWait() override;
     void CloseMainWindow() override;
     void ShowLineSettingsModal(int height) override;
     int ScreenHeight() override;
@@ -189,7 +190,8 @@ private:
     QString m_recordingPath;
     bool m_closed = false;
     bool m_autoWindowShown = false;
-    int m_retries = 0; // of the running save
+    int m_retries = 0;     // of the running save
+    qint64 m_waitedMs = 0; // in its pauses
 };
 
 // Whether the terminal can move its cursor, which line editing needs: TERM

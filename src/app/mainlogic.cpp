@@ -7,6 +7,7 @@
 #include "settings/settingutil.h"
 #include "version.h"
 
+#include <QScopeGuard>
 #include <QScopedValueRollback>
 
 #include <algorithm>
@@ -170,14 +171,9 @@ bool TMainLogic::Save()
     {
         const QScopedValueRollback<bool> saving(m_saving, true);
         Settings->RetryObserver = [this](const TRetryWait &wait) { m_ui.ShowSaveWait(wait); };
-        try {
-            result = Settings->SaveSettings();
-        } catch (...) {
-            m_ui.EndSaveWait(false);
-            throw;
-        }
+        const auto waitOver = qScopeGuard([this] { m_ui.EndSaveWait(); });
+        result = Settings->SaveSettings();
     }
-    m_ui.EndSaveWait(result.Complete());
     if (result.Complete()) {
         m_saved = true;
         const QString backup = result.BackupFile.isEmpty()

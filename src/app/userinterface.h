@@ -46,11 +46,11 @@ public:
     // space budget's result), for a front-end that keeps a running account;
     // the windows show nothing.
     virtual void ShowStatus(const QString & /*text*/) {}
-    // A save waits before it tries a refused write again; called before
-    // every pause, for a front-end that shows the wait.
+    // A save is about to pause before its next attempt at a part of
+    // logger.ini (called before every pause), and the save is over (called
+    // once after every save); the windows show the wait while it lasts.
     virtual void ShowSaveWait(const TRetryWait & /*wait*/) {}
-    // The save ended, all written or not; after ShowSaveWait or without it.
-    virtual void EndSaveWait(bool /*complete*/) {}
+    virtual void EndSaveWait() {}
     // Closes the main window, which ends the program.
     virtual void CloseMainWindow() = 0;
     virtual void ShowLineSettingsModal(int height) = 0;

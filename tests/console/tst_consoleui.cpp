@@ -962,16 +962,16 @@ void TestConsoleUi::saveThatWaitsSaysSo_data()
         "logger.ini refused the write: write refused; trying again for up to 37 s\n");
     const QString saved = QStringLiteral("Saved logger.ini (backup logger.000).\n");
     QTest::newRow("pipe, written at the fourth attempt")
-        << 3 << false << waits + "logger.ini took the write after 3 retries.\n" + saved;
+        << 3 << false << waits + "logger.ini: the wait is over after 3 retries (1 s).\n" + saved;
     const QString attempt = QStringLiteral("\r  System: attempt %1 of 150 refused: write refused");
     QTest::newRow("terminal, written at the third attempt")
         << 2 << true
         << waits + attempt.arg(1) + attempt.arg(2) + u'\r' +
                QString(attempt.arg(1).size() - 1, u' ') + u'\r' +
-               "logger.ini took the write after 2 retries.\n" + saved;
+               "logger.ini: the wait is over after 2 retries (1 s).\n" + saved;
     QTest::newRow("pipe, given up")
         << -1 << false
-        << waits + "logger.ini still refused the write after 149 retries; the save gave up.\n" +
+        << waits + "logger.ini: the wait is over after 149 retries (37 s).\n" +
                "\nError\nThe settings could not be completely saved to logger.ini.\n";
     QTest::newRow("pipe, no wait") << 0 << false << saved;
 }
