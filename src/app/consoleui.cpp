@@ -23,9 +23,9 @@
 namespace {
 
 const QString BoldOn = QStringLiteral("\x1b[1m");
+const QString BoldOff = QStringLiteral("\x1b[0m");
 // The least room a wrapped line's second column keeps its place for.
 constexpr int MinWrappedColumn = 20;
-const QString BoldOff = QStringLiteral("\x1b[0m");
 
 QString JoinAlternatives(const QStringList &names)
 {
@@ -542,7 +542,7 @@ int TConsoleUi::RunMainWindow(TMainLogic &logic)
     return m_io.InputRanOut() && logic.UnsavedChanges() ? InputRanOutExitStatus : 0;
 }
 
-bool TerminalTakesEditing()
+bool TerminalTypeCapable()
 {
     const QString term = qEnvironmentVariable("TERM");
     return !term.isEmpty() && term != u"dumb";
@@ -550,7 +550,7 @@ bool TerminalTakesEditing()
 
 bool TerminalTakesBold(bool outputIsTerminal)
 {
-    return outputIsTerminal && TerminalTakesEditing() && qEnvironmentVariable("NO_COLOR").isEmpty();
+    return outputIsTerminal && TerminalTypeCapable() && qEnvironmentVariable("NO_COLOR").isEmpty();
 }
 
 int TerminalWidth()
@@ -587,7 +587,7 @@ int RunConsole(const QStringList &arguments, const QMap<TQuestionKey, TButton> &
     io.SetWidthSource(&TerminalWidth);
     std::unique_ptr<TLineEditor> editor;
     // Its redrawing would fill a file or a pipe that the output goes to.
-    if (source == TInputSource::Terminal && isatty(STDOUT_FILENO) != 0 && TerminalTakesEditing()) {
+    if (source == TInputSource::Terminal && isatty(STDOUT_FILENO) != 0 && TerminalTypeCapable()) {
         editor = std::make_unique<TLineEditor>();
         io.SetLineEditor(editor.get());
     }

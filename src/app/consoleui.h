@@ -194,9 +194,9 @@ private:
     qint64 m_waitedMs = 0; // in its pauses
 };
 
-// Whether the terminal can move its cursor, which line editing needs: TERM
-// names a terminal that is not "dumb".
-bool TerminalTakesEditing();
+// Whether TERM names a terminal that takes cursor movement and bold text,
+// which line editing and bold need: one that is set and not "dumb".
+bool TerminalTypeCapable();
 
 // Whether bold text is wanted: only on a terminal that is not "dumb" (TERM
 // unset counts as dumb), and never while NO_COLOR is set to anything but "".
