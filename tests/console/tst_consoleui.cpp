@@ -89,6 +89,7 @@ private slots:
     void folderQuestionSaysWhereTheFolderIs();
     void printedTextShowsControlCharacters_data();
     void printedTextShowsControlCharacters();
+    void printedTextNamesUnpairedSurrogates();
     void inputLinesAreBounded_data();
     void inputLinesAreBounded();
     void lineSettingsRefusals_data();
@@ -478,6 +479,8 @@ void TestConsoleUi::printedTextShowsControlCharacters_data()
     QTest::newRow("C1 controls") << QString::fromUtf8("\xC2\x9B"
                                                       "2J\xC2\x85")
                                  << "\\x9B2J\\x85";
+    QTest::newRow("U+FEFF") << QStringLiteral("a\uFEFFb\u00A0")
+                            << QStringLiteral("a\\uFEFFb\u00A0");
 }
 
 // File text and echoed input reach the terminal only in printable form.
@@ -495,6 +498,15 @@ void TestConsoleUi::printedTextShowsControlCharacters()
     QCOMPARE(line, text);
     QCOMPARE(console.OutputText,
              printed + u'\n' + printed + u'\n' + printed + u'>' + printed + u'\n');
+}
+
+// Text from a UTF-16 file may hold half a character, which no terminal
+// could show: it is named instead.
+void TestConsoleUi::printedTextNamesUnpairedSurrogates()
+{
+    QCOMPARE(PrintableText(QStringLiteral("a") + QChar(0xDC00) + QChar(0xD800) +
+                           QString::fromUtf8("\xF0\x9F\x98\x80")),
+             QString::fromUtf8("a\\uDC00\\uD800\xF0\x9F\x98\x80"));
 }
 
 void TestConsoleUi::inputLinesAreBounded_data()
