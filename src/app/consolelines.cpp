@@ -4,6 +4,7 @@
 #include "lines/helptext.h"
 #include "lines/renumber.h"
 #include "platform/asciicase.h"
+#include "platform/characterrule.h"
 #include "settings/dmmain.h"
 #include "settings/loggersettings.h"
 
@@ -77,27 +78,19 @@ std::optional<TLineField> EditableFieldNamed(const QString &text)
     return std::nullopt;
 }
 
-bool IsBlank(QChar c)
-{
-    return c == u' ' || c == u'\t';
-}
-
 bool IsQuote(QChar c)
 {
     return c == u'"' || c == u'\'';
 }
 
-// Text without the blanks (spaces and tabs) at its ends; other characters,
-// a no-break space among them, are part of it.
+bool IsBlank(QChar c)
+{
+    return Platform::IsBlank(c.unicode());
+}
+
 QString TrimBlanks(const QString &text)
 {
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && IsBlank(text[begin]))
-        ++begin;
-    while (end > begin && IsBlank(text[end - 1]))
-        --end;
-    return text.mid(begin, end - begin);
+    return Platform::TrimBlanks(text).toString();
 }
 
 // The text's words with where each begins.

@@ -4,9 +4,30 @@
 #include <QStringView>
 
 // The one rule of which characters text may hold so that logger.ini gives it
-// back as written. Every editor of text refuses what it names, the terminal
-// and --show make it visible, and the JSON string writer escapes it.
+// back as written, and of the blanks that come off its ends. Every editor of
+// text refuses what the rule names, the terminal and --show make it visible,
+// and the JSON string writer escapes it.
 namespace Platform {
+
+// The blanks: space and tab. The profile's reader takes them off the ends of
+// a value, and the terminal off the ends of a typed value; every other
+// character, a no-break space among them, is part of the text.
+constexpr bool IsBlank(char16_t unit)
+{
+    return unit == u' ' || unit == u'\t';
+}
+
+// Text without the blanks at its ends.
+inline QStringView TrimBlanks(QStringView text)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && IsBlank(text[begin].unicode()))
+        ++begin;
+    while (end > begin && IsBlank(text[end - 1].unicode()))
+        --end;
+    return text.mid(begin, end - begin);
+}
 
 // C0 controls (U+0000 to U+001F), DEL and C1 controls (U+0080 to U+009F).
 constexpr bool IsControlCharacter(char32_t code)

@@ -2,6 +2,7 @@
 
 #include "apperror.h"
 #include "asciicase.h"
+#include "characterrule.h"
 #include "fileops.h"
 #include "nameindex.h"
 #include "textencoding.h"
@@ -26,22 +27,6 @@ namespace {
 
 constexpr qsizetype MaxValueLength = 2047;
 constexpr char Utf8Mark[] = "\xEF\xBB\xBF";
-
-bool IsBlank(char16_t c)
-{
-    return c == u' ' || c == u'\t';
-}
-
-QStringView TrimBlanks(QStringView text)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && IsBlank(text[begin].unicode()))
-        ++begin;
-    while (end > begin && IsBlank(text[end - 1].unicode()))
-        --end;
-    return text.mid(begin, end - begin);
-}
 
 // Whether the read rules take a pair of quotes off this text: it begins and
 // ends with the same quote character.
