@@ -6,6 +6,7 @@
 #include "lines/linerules.h"
 #include "platform/apperror.h"
 #include "platform/asciicase.h"
+#include "platform/jsonstring.h"
 #include "platform/winpath.h"
 #include "settings/dmmain.h"
 #include "settings/loggersettings.h"
@@ -93,8 +94,9 @@ const QVariant &At(const TShownRow &row, TLineField field)
     return row[static_cast<std::size_t>(field)];
 }
 
-// A shown value written as JSON. Every control character is escaped, so the
-// text is safe on a terminal and still valid JSON.
+// A shown value written as JSON. Text goes through the JSON string writer of
+// --show --json: it reads back exactly, and no control character reaches
+// the terminal.
 QString JsonText(const QVariant &value)
 {
     if (value.isNull())
@@ -108,17 +110,7 @@ QString JsonText(const QVariant &value)
         return QString::number(value.toLongLong());
     if (value.typeId() == QMetaType::Double)
         return QString::number(value.toDouble(), 'g', QLocale::FloatingPointShortest);
-    QString text = QStringLiteral("\"");
-    for (const QChar c : value.toString()) {
-        const char16_t code = c.unicode();
-        if (c == u'"' || c == u'\\')
-            text += u'\\' + QString(c);
-        else if (code < 0x20 || (code >= 0x7F && code < 0xA0))
-            text += QStringLiteral("\\u%1").arg(uint(code), 4, 16, QLatin1Char('0'));
-        else
-            text += c;
-    }
-    return text + u'"';
+    return Platform::JsonString(value.toString());
 }
 
 QString JsonTypeName(const QJsonValue &value)

@@ -4,10 +4,12 @@
 #include "lines/helptext.h"
 #include "lines/renumber.h"
 #include "platform/asciicase.h"
+#include "platform/characterrule.h"
 #include "settings/dmmain.h"
 #include "settings/loggersettings.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -105,21 +107,51 @@ std::optional<TLineField> EditableFieldNamed(const QString &text)
     return std::nullopt;
 }
 
+bool IsQuote(QChar c)
+{
+    return c == u'"' || c == u'\'';
+}
+
+bool IsBlank(QChar c)
+{
+    return Platform::IsBlank(c.unicode());
+}
+
+QString TrimBlanks(const QString &text)
+{
+    return Platform::TrimBlanks(text).toString();
+}
+
 // The text's words with where each begins.
 QList<std::pair<qsizetype, QString>> Words(const QString &text)
 {
     QList<std::pair<qsizetype, QString>> words;
     for (qsizetype at = 0; at < text.size();) {
-        if (text[at] == u' ') {
+        if (IsBlank(text[at])) {
             ++at;
             continue;
         }
-        const qsizetype blank = text.indexOf(u' ', at);
-        const qsizetype end = blank < 0 ? text.size() : blank;
+        qsizetype end = at;
+        while (end < text.size() && !IsBlank(text[end]))
+            ++end;
         words.append({at, text.mid(at, end - at)});
         at = end;
     }
     return words;
+}
+
+// The VALUE of "set": in double quotes, exactly what stands between them
+// (blanks kept, "" the empty value); otherwise the rest of the line without
+// the blanks at its ends. nullopt when there is no value, or a quoted value
+// lacks its closing quote.
+std::optional<QString> SetValue(const QString &rest)
+{
+    const QString value = TrimBlanks(rest);
+    if (!value.startsWith(u'"'))
+        return value.isEmpty() ? std::nullopt : std::optional<QString>(value);
+    if (value.size() < 2 || !value.endsWith(u'"'))
+        return std::nullopt;
+    return value.mid(1, value.size() - 2);
 }
 
 // A cell cut to width, an ellipsis marking the cut.
@@ -179,7 +211,7 @@ void TConsoleLineSettings::Show()
 
 bool TConsoleLineSettings::Execute(const QString &command)
 {
-    const QString text = command.trimmed();
+    const QString text = TrimBlanks(command);
     const qsizetype blank = text.indexOf(u' ');
     const QString first = blank < 0 ? text : text.left(blank);
     if (first.isEmpty())
@@ -384,7 +416,8 @@ QStringList TConsoleLineSettings::Completions(const QStringList &before) const
 
 void TConsoleLineSettings::ShowCommand(const QString &arguments)
 {
-    const QString range = QString(arguments).remove(u' ');
+    QString range = arguments;
+    range.removeIf(IsBlank);
     if (range.isEmpty()) {
         PrintGrid();
         return;
@@ -448,28 +481,57 @@ void TConsoleLineSettings::SetCommand(const QString &arguments)
         m_io.Refuse(RowRefusal(rowText));
         return;
     }
-    // The field is a name or a title of up to three words, the longest that
-    // names one; the value is the rest, blanks and all.
+    // The field is a name or a title in quotes, or of up to three words, the
+    // longest that names one; a quote after it opens the value.
     std::optional<TLineField> found;
     qsizetype valueStart = arguments.size();
-    for (qsizetype last = std::min<qsizetype>(3, words.size() - 1); last >= 1 && !found; --last) {
+    const QString &fieldWord = words[1].second;
+    if (IsQuote(fieldWord.front())) {
+        const qsizetype close = arguments.indexOf(fieldWord.front(), words[1].first + 1);
+        if (close > 0) {
+            found =
+                EditableFieldNamed(arguments.mid(words[1].first + 1, close - words[1].first - 1));
+            valueStart = close + 1;
+        }
+    }
+    for (qsizetype last = std::min<qsizetype>(3, words.size() - 1);
+         last >= 1 && !found && !IsQuote(fieldWord.front()); --last) {
         const qsizetype end = words[last].first + words[last].second.size();
-        found = EditableFieldNamed(arguments.mid(words[1].first, end - words[1].first));
+        const QString name = arguments.mid(words[1].first, end - words[1].first);
+        if (std::any_of(name.begin(), name.end(), IsQuote))
+            continue;
+        found = EditableFieldNamed(name);
         if (found)
             valueStart = end;
     }
     if (!found) {
         m_io.Refuse(
-            QStringLiteral("Unknown field \"%1\"; fields: %2.").arg(words[1].second, FieldList()));
+            QStringLiteral("Unknown field \"%1\"; fields: %2.").arg(fieldWord, FieldList()));
         return;
     }
     const TLineField field = *found;
-    const QString value = arguments.mid(valueStart).trimmed();
     const QString fieldName = TLineTable::FieldName(field);
     if (!TLineRules::ColumnVisible(field, LoggerModel(), IsdnPri())) {
         m_io.Refuse(QStringLiteral("The column %1 is not shown for this logger.").arg(fieldName));
         return;
     }
+    const QString rest = arguments.mid(valueStart);
+    const std::optional<QString> given = SetValue(rest);
+    if (!given) {
+        if (TrimBlanks(rest).startsWith(u'"'))
+            m_io.Refuse(QStringLiteral("A value in double quotes ends with a double quote, "
+                                       "for example: set %1 %2 \"  Front desk  \"")
+                            .arg(rowText, fieldName));
+        else if (TLineTable::FieldKind(field) == TFieldKind::Text)
+            m_io.Refuse(QStringLiteral("%1 needs a value; write \"\" for an empty one: "
+                                       "set %2 %1 \"\"")
+                            .arg(fieldName, rowText));
+        else
+            m_io.Refuse(QStringLiteral("%1 needs a value: %2.")
+                            .arg(fieldName, AcceptedValues(field, LoggerModel())));
+        return;
+    }
+    const QString &value = *given;
     if (TLineTable::FieldKind(field) == TFieldKind::Text) {
         const QString refusal = m_table.TextRefusal(value);
         if (!refusal.isEmpty()) {
@@ -556,7 +618,10 @@ void TConsoleLineSettings::PrintHelp()
     m_io.PrintBold(QStringLiteral("Commands"));
     m_io.PrintWrapped(QStringLiteral(
         "  set ROW FIELD VALUE  change a field; ROW: a row number or label (Line05);\n"
-        "                       FIELD: a name or column title (NotUsed, \"Not Used\")\n"
+        "                       FIELD: a name or column title (NotUsed, \"Not Used\");\n"
+        "                       VALUE: the rest of the line, less blanks at its ends;\n"
+        "                       in double quotes, exactly what stands between them\n"
+        "                       (\"  Front desk  \" keeps its blanks, \"\" is empty)\n"
         "  renumber             name every line from a prefix, a number and a suffix\n"
         "  show [FROM-TO]       print the grid, or rows FROM to TO (show 9-16)\n"
         "  help, ?              this help\n"

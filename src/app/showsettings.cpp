@@ -3,6 +3,7 @@
 #include "app/userinterface.h"
 
 #include "platform/apperror.h"
+#include "platform/jsonstring.h"
 #include "platform/winpath.h"
 #include "settings/dmmain.h"
 #include "settings/loggersettings.h"
@@ -11,7 +12,6 @@
 #include <QMap>
 #include <QTextStream>
 
-#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstdio>
@@ -33,21 +33,8 @@ public:
         m_out += "\": ";
     }
 
-    // Printable ASCII, the usual case, is copied as it is; anything else goes
-    // through UTF-8 with the escapes JSON needs.
-    void String(const QString &text)
-    {
-        m_out += '"';
-        std::array<char, 64> buffer{};
-        if (text.size() <= qsizetype(buffer.size()) && IsPlainAscii(text)) {
-            std::transform(text.cbegin(), text.cend(), buffer.begin(),
-                           [](QChar c) { return static_cast<char>(c.unicode()); });
-            m_out.append(buffer.data(), text.size());
-        } else {
-            AppendEscaped(text.toUtf8());
-        }
-        m_out += '"';
-    }
+    // Every text reads back exactly: the program's one JSON string writer.
+    void String(const QString &text) { Platform::AppendJsonString(m_out, text); }
 
     void Integer(qint32 value)
     {
@@ -79,31 +66,6 @@ public:
     }
 
 private:
-    static bool IsPlainAscii(const QString &text)
-    {
-        return std::all_of(text.cbegin(), text.cend(), [](QChar c) {
-            return c.unicode() >= 0x20 && c.unicode() < 0x7f && c != u'"' && c != u'\\';
-        });
-    }
-
-    void AppendEscaped(const QByteArray &utf8)
-    {
-        static const char hex[] = "0123456789abcdef";
-        for (const char c : utf8) {
-            const auto byte = static_cast<unsigned char>(c);
-            if (c == '"' || c == '\\') {
-                m_out += '\\';
-                m_out += c;
-            } else if (byte < 0x20) {
-                m_out += "\\u00";
-                m_out += hex[byte >> 4];
-                m_out += hex[byte & 0xf];
-            } else {
-                m_out += c;
-            }
-        }
-    }
-
     QByteArray &m_out;
     bool m_first = true;
 };

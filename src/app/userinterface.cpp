@@ -1,8 +1,7 @@
 #include "app/userinterface.h"
 
 #include "platform/asciicase.h"
-
-#include <algorithm>
+#include "platform/characterrule.h"
 
 bool HasSwitch(const QStringList &arguments, const QString &name)
 {
@@ -19,24 +18,35 @@ bool HasSwitch(const QStringList &arguments, const QString &name)
 
 QString PrintableText(const QString &text)
 {
-    const auto isControl = [](QChar c) {
-        const char16_t code = c.unicode();
-        return (code < 0x20 && code != u'\n') || (code >= 0x7F && code < 0xA0);
+    // The line break is the one character the terminal's text may keep.
+    const auto kept = [](const Platform::TCharacter &character) {
+        return character.Kind == Platform::TCharacterKind::Plain || character.Code == u'\n';
     };
-    if (std::none_of(text.begin(), text.end(), isControl))
+    qsizetype first = 0;
+    while (first < text.size()) {
+        const Platform::TCharacter character = Platform::CharacterAt(text, first);
+        if (!kept(character))
+            break;
+        first += character.Units;
+    }
+    if (first == text.size())
         return text;
-    QString printable;
+    QString printable = text.left(first);
     printable.reserve(text.size() + 8);
-    for (const QChar c : text) {
-        const char16_t code = c.unicode();
-        if (!isControl(c))
-            printable += c;
+    for (qsizetype i = first; i < text.size();) {
+        const Platform::TCharacter character = Platform::CharacterAt(text, i);
+        const char32_t code = character.Code;
+        if (kept(character))
+            printable += QStringView(text).mid(i, character.Units);
         else if (code < 0x20)
             printable += QLatin1Char('^') + QChar(char16_t(code + 0x40));
         else if (code == 0x7F)
             printable += QStringLiteral("^?");
-        else
+        else if (character.Kind == Platform::TCharacterKind::Control)
             printable += QStringLiteral("\\x") + QString::number(code, 16).toUpper();
+        else
+            printable += QStringLiteral("\\u") + QString::number(code, 16).toUpper();
+        i += character.Units;
     }
     return printable;
 }

@@ -14,10 +14,11 @@ struct TRetryWait;
 
 // True if some argument is "/" or "-" followed by the name, ignoring case (A-Z).
 bool HasSwitch(const QStringList &arguments, const QString &name);
-// Text as it may go to a terminal: every control character but the line
-// break made visible ("^[" for ESC, "^?" for DEL, "\x9B" for a C1 control),
-// so that text from logger.ini or the input cannot move the cursor, clear
-// the screen or retitle the window.
+// Text as it may go to a terminal: every character that the character rule
+// does not call plain, but the line break, made visible ("^[" for ESC, "^?"
+// for DEL, "\x9B" for a C1 control, "\uFEFF", "\uD800" for an unpaired
+// surrogate), so that text from logger.ini or the input cannot move the
+// cursor, clear the screen or retitle the window, and nothing is hidden.
 QString PrintableText(const QString &text);
 
 // Splits text into lines of at most width characters at blanks; a word

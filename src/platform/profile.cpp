@@ -2,6 +2,7 @@
 
 #include "apperror.h"
 #include "asciicase.h"
+#include "characterrule.h"
 #include "fileops.h"
 #include "nameindex.h"
 #include "textencoding.h"
@@ -10,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QStringDecoder>
 
 #include <algorithm>
 #include <cerrno>
@@ -24,22 +26,7 @@ namespace Platform {
 namespace {
 
 constexpr qsizetype MaxValueLength = 2047;
-
-bool IsBlank(char16_t c)
-{
-    return c == u' ' || c == u'\t';
-}
-
-QStringView TrimBlanks(QStringView text)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && IsBlank(text[begin].unicode()))
-        ++begin;
-    while (end > begin && IsBlank(text[end - 1].unicode()))
-        --end;
-    return text.mid(begin, end - begin);
-}
+constexpr char Utf8Mark[] = "\xEF\xBB\xBF";
 
 // Whether the read rules take a pair of quotes off this text: it begins and
 // ends with the same quote character.
@@ -246,8 +233,17 @@ struct TProfileDocument::TImpl
     {
         const char *data = source.constData() + begin;
         const qsizetype length = end - begin;
-        if (encoding == TTextEncoding::Utf8)
+        if (encoding == TTextEncoding::Utf8) {
+            // QString::fromUtf8 takes a leading U+FEFF for a byte-order mark
+            // and drops it; here it is a character of the text (the file's
+            // own mark lies before contentStart).
+            if (length >= 3 && std::memcmp(data, Utf8Mark, 3) == 0)
+                return QStringDecoder(QStringConverter::Utf8,
+                                      QStringConverter::Flag::Stateless |
+                                          QStringConverter::Flag::ConvertInitialBom)
+                    .decode(QByteArrayView(data, length));
             return QString::fromUtf8(data, length);
+        }
         QString text(length / unitBytes, Qt::Uninitialized);
         char16_t *out = reinterpret_cast<char16_t *>(text.data());
         for (qsizetype offset = begin; offset < end; offset += unitBytes)
@@ -486,7 +482,7 @@ struct TProfileDocument::TImpl
     {
         const auto *bytes = reinterpret_cast<const uchar *>(source.constData());
         const qsizetype size = source.size();
-        if (size >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF) {
+        if (size >= 3 && std::memcmp(bytes, Utf8Mark, 3) == 0) {
             encoding = TTextEncoding::Utf8;
             contentStart = 3;
         } else if (size >= 2 && bytes[0] == 0xFF && bytes[1] == 0xFE) {
@@ -495,8 +491,6 @@ struct TProfileDocument::TImpl
         } else if (size >= 2 && bytes[0] == 0xFE && bytes[1] == 0xFF) {
             encoding = TTextEncoding::Utf16BE;
             contentStart = 2;
-        } else if (ScanUtf8(source.constData(), size) == TUtf8Scan::Utf8) {
-            encoding = TTextEncoding::Utf8;
         }
         unitBytes =
             encoding == TTextEncoding::Utf16LE || encoding == TTextEncoding::Utf16BE ? 2 : 1;

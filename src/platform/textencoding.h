@@ -9,10 +9,9 @@
 #include <cstring>
 #include <optional>
 
-// The text encodings of a profile file and the character rules that follow
-// from them. The per-character and per-word helpers are inline: the profile
-// document calls them for every byte it decodes or scans, and whole blocks of
-// plain ASCII are skipped eight bytes at a time.
+// The text encodings of a profile file and what each can hold. The
+// per-character and per-word helpers are inline: the profile document calls
+// them for every byte it decodes or scans, eight bytes at a time where it can.
 namespace Platform {
 
 enum class TTextEncoding { Utf8, Utf16LE, Utf16BE, Windows1252 };
@@ -73,11 +72,5 @@ inline bool HasByte(quint64 word, char byte)
     const quint64 differences = word ^ (EveryByte * uchar(byte));
     return ((differences - EveryByte) & ~differences & HighBits) != 0;
 }
-
-enum class TUtf8Scan { Ascii, Utf8, Invalid };
-
-// Whether the bytes are pure ASCII, valid UTF-8 with at least one
-// multi-byte sequence, or neither.
-TUtf8Scan ScanUtf8(const char *data, qsizetype size);
 
 } // namespace Platform

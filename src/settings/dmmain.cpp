@@ -1,6 +1,7 @@
 #include "settings/dmmain.h"
 
 #include "platform/apperror.h"
+#include "platform/characterrule.h"
 
 #include <algorithm>
 #include <limits>
@@ -35,12 +36,6 @@ constexpr std::array<TFieldInfo, LineFieldCount> Fields = {{
 const TFieldInfo &Info(TLineField field)
 {
     return Fields.at(static_cast<std::size_t>(field));
-}
-
-// A character's number as "U+000D".
-QString CodePoint(char32_t code)
-{
-    return QStringLiteral("U+%1").arg(qulonglong(code), 4, 16, QLatin1Char('0')).toUpper();
 }
 
 const QString TrueText = QStringLiteral("True");
@@ -95,22 +90,17 @@ Platform::TTextEncoding TLineTable::TextEncoding() const
 
 QString TLineTable::TextRefusal(const QString &text) const
 {
-    for (const QChar c : text) {
-        const char16_t code = c.unicode();
-        if (code < 0x20 || (code >= 0x7F && code < 0xA0))
-            return QStringLiteral("The control character %1 cannot be used in text.")
-                .arg(CodePoint(code));
-    }
+    const qsizetype odd = Platform::FirstNonPlainCharacter(text);
+    if (odd >= 0)
+        return Platform::CharacterRefusal(Platform::CharacterAt(text, odd));
     const qsizetype at = Platform::FirstUnencodable(m_encoding, text);
     if (at < 0)
         return QString();
-    const bool pair = text.at(at).isHighSurrogate() && at + 1 < text.size();
-    const QString character = text.mid(at, pair ? 2 : 1);
-    const char32_t code = pair ? QChar::surrogateToUcs4(text.at(at), text.at(at + 1))
-                               : char32_t(text.at(at).unicode());
+    const Platform::TCharacter character = Platform::CharacterAt(text, at);
     return QStringLiteral("The character \"%1\" (%2) cannot be stored in logger.ini, which is "
                           "in %3.")
-        .arg(character, CodePoint(code), Platform::EncodingName(m_encoding));
+        .arg(text.mid(at, character.Units), Platform::CodePointName(character.Code),
+             Platform::EncodingName(m_encoding));
 }
 
 void TLineTable::Open()

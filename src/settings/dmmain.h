@@ -69,8 +69,9 @@ public:
     void SetTextEncoding(Platform::TTextEncoding encoding);
     Platform::TTextEncoding TextEncoding() const;
     // Why text typed into a text field, or into a box that feeds one, is
-    // refused: it holds a control character (C0, DEL or C1), or a character
-    // the file's encoding cannot hold. Empty when the text is accepted. Every
+    // refused: it holds a character that the character rule does not call
+    // plain (a control character, U+FEFF, an unpaired surrogate), or one the
+    // file's encoding cannot hold. Empty when the text is accepted. Every
     // editor of text asks this before it changes anything.
     QString TextRefusal(const QString &text) const;
 

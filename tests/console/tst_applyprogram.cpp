@@ -2,6 +2,7 @@
 // the saved bytes, the backup, a second run that changes nothing, the dry
 // run, the statuses and what goes to standard output and standard error.
 
+#include "support/hostiletext.h"
 #include "support/testsupport.h"
 
 #include <QFile>
@@ -54,6 +55,7 @@ class TestApplyProgram : public QObject
 private slots:
     void appliesOnceAndThenFindsNothingToChange();
     void dryRunWritesNothing();
+    void showOutputThroughStandardInputChangesNothing_data();
     void showOutputThroughStandardInputChangesNothing();
     void faultsAreReportedAndWriteNothing_data();
     void faultsAreReportedAndWriteNothing();
@@ -106,18 +108,27 @@ void TestApplyProgram::dryRunWritesNothing()
     QVERIFY(!QFile::exists(prefix.BackupPath(0)));
 }
 
+void TestApplyProgram::showOutputThroughStandardInputChangesNothing_data()
+{
+    AddHostileTextRows();
+}
+
+// --show --json prints every text so exactly that --apply reads back the
+// same: nothing to change, nothing written, no backup, whatever the file.
 void TestApplyProgram::showOutputThroughStandardInputChangesNothing()
 {
+    QFETCH(QByteArray, ini);
     const TScratchPrefix prefix;
-    QVERIFY(prefix.IsValid() && prefix.PutIni(Fixture(QStringLiteral("text.ini"))));
+    QVERIFY(prefix.IsValid() && prefix.PutIni(ini));
     const TRun show = Run(prefix, {QStringLiteral("--show"), QStringLiteral("--json")});
     QVERIFY(show.Finished);
+    QCOMPARE(show.ExitCode, 0);
     const TRun apply = Run(prefix, Apply(QStringLiteral("-")), show.Out);
     QVERIFY(apply.Finished);
     QCOMPARE(apply.Err, QByteArray());
     QCOMPARE(apply.ExitCode, 0);
     QCOMPARE(apply.Out, QByteArray("logger.ini unchanged.\n"));
-    QCOMPARE(prefix.Ini(), Fixture(QStringLiteral("text.ini")));
+    QCOMPARE(prefix.Ini(), ini);
     QVERIFY(!QFile::exists(prefix.BackupPath(0)));
 }
 

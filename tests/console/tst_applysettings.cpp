@@ -305,6 +305,13 @@ void TestApplySettings::refusesConflictsAndFaults_data()
     QTest::newRow("LineName beyond the code page")
         << capable << Rows(R"({"Line": "Line01", "LineName": "Kana\u0142"})")
         << QStringList{"Lines[0].LineName|(U+0142) cannot be stored in logger.ini, which is in "};
+    // JSON's own escapes reach the rule as the characters they stand for.
+    QTest::newRow("LineName with an unpaired surrogate before a letter")
+        << capable << Rows(R"({"Line": "Line01", "LineName": "a\ud800b"})")
+        << QStringList{"Lines[0].LineName|The unpaired surrogate U+D800 cannot be used in text"};
+    QTest::newRow("LineName starting with U+FEFF")
+        << capable << Rows(R"({"Line": "Line01", "LineName": "\ufeffDesk"})")
+        << QStringList{"Lines[0].LineName|The invisible character U+FEFF cannot be used"};
     QTest::newRow("hidden columns of an ISDN PRI T1")
         << t1 << Rows(R"({"Line": "Line01", "Type": "Radio", "EnableCallAnalysis": true})")
         << QStringList{"Lines[0].Type|the column Type is not shown for this logger (RK-T1)",

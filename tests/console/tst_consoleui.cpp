@@ -117,6 +117,7 @@ private slots:
     void folderQuestionSaysWhereTheFolderIs();
     void printedTextShowsControlCharacters_data();
     void printedTextShowsControlCharacters();
+    void printedTextNamesUnpairedSurrogates();
     void inputLinesAreBounded_data();
     void inputLinesAreBounded();
     void lineSettingsRefusals_data();
@@ -515,6 +516,8 @@ void TestConsoleUi::printedTextShowsControlCharacters_data()
     QTest::newRow("C1 controls") << QString::fromUtf8("\xC2\x9B"
                                                       "2J\xC2\x85")
                                  << "\\x9B2J\\x85";
+    QTest::newRow("U+FEFF") << QStringLiteral("a\uFEFFb\u00A0")
+                            << QStringLiteral("a\\uFEFFb\u00A0");
 }
 
 // File text and echoed input reach the terminal only in printable form.
@@ -532,6 +535,15 @@ void TestConsoleUi::printedTextShowsControlCharacters()
     QCOMPARE(line, text);
     QCOMPARE(console.OutputText,
              printed + u'\n' + printed + u'\n' + printed + u'>' + printed + u'\n');
+}
+
+// Text from a UTF-16 file may hold half a character, which no terminal
+// could show: it is named instead.
+void TestConsoleUi::printedTextNamesUnpairedSurrogates()
+{
+    QCOMPARE(PrintableText(QStringLiteral("a") + QChar(0xDC00) + QChar(0xD800) +
+                           QString::fromUtf8("\xF0\x9F\x98\x80")),
+             QString::fromUtf8("a\\uDC00\\uD800\xF0\x9F\x98\x80"));
 }
 
 void TestConsoleUi::inputLinesAreBounded_data()
@@ -612,9 +624,19 @@ void TestConsoleUi::lineSettingsRefusals_data()
         << "Timeout does not accept \"abc\": a whole number from 0 to 99.";
     QTest::newRow("check box") << rku << "set 1 NotUsed maybe"
                                << "NotUsed does not accept \"maybe\": on, off, yes or no.";
-    QTest::newRow("check box without value")
-        << rku << "set 1 PotsLine"
-        << "PotsLine does not accept \"\": on, off, yes or no.";
+    QTest::newRow("check box without value") << rku << "set 1 PotsLine"
+                                             << "PotsLine needs a value: on, off, yes or no.";
+    QTest::newRow("name without value")
+        << rku << "set Line02 LineName  "
+        << "LineName needs a value; write \"\" for an empty one: set Line02 LineName \"\"";
+    QTest::newRow("quoted value without its closing quote")
+        << rku << "set 2 LineName \"  Front desk"
+        << "A value in double quotes ends with a double quote, for example: set 2 LineName \"  "
+           "Front desk  \"";
+    QTest::newRow("U+FEFF in a name")
+        << rku << QStringLiteral("set 1 LineName Desk\uFEFF1")
+        << "LineName does not accept this text: The invisible character U+FEFF cannot be used "
+           "in text: logger.ini's readers take it for a byte-order mark and drop it.";
     QTest::newRow("hidden type on a T1") << t1 << "set 1 Type Radio"
                                          << "The column Type is not shown for this logger.";
     QTest::newRow("hidden POTS on a T1") << t1 << "SET 1 potsline on"
@@ -751,6 +773,29 @@ void TestConsoleUi::setNamesRowsAndFieldsAsShown_data()
                                << QVariant(QStringLiteral("Radio"));
     QTest::newRow("Enable Analysis") << "set 2 'Enable Analysis' off" << 2
                                      << f(TLineField::EnableCallAnalysis) << QVariant(false);
+    // A value in double quotes is taken as it stands between them; one
+    // without is the rest of the line, its blanks at the ends dropped.
+    const auto name = [](const QString &text) { return QVariant(text); };
+    QTest::newRow("quoted value keeps its blanks")
+        << "set 2 LineName \"  a  \"" << 2 << f(TLineField::LineName) << name("  a  ");
+    QTest::newRow("quoted value loses its quotes")
+        << "set 3 LineName \"b\"" << 3 << f(TLineField::LineName) << name("b");
+    QTest::newRow("empty quotes empty the name")
+        << "set 3 LineName \"\"" << 3 << f(TLineField::LineName) << QVariant();
+    QTest::newRow("quotes inside quoted value")
+        << "set 3 Line Name \"\"Desk\" 5\"" << 3 << f(TLineField::LineName) << name("\"Desk\" 5");
+    QTest::newRow("quoted title, quoted value")
+        << "set 3 \"Line Name\" \" x\"" << 3 << f(TLineField::LineName) << name(" x");
+    QTest::newRow("unquoted value: tabs and blanks at its ends dropped")
+        << "set 3 LineName \t Front  desk \t" << 3 << f(TLineField::LineName)
+        << name("Front  desk");
+    QTest::newRow("unquoted value: quote inside kept")
+        << "set 3 LineName 5\" Desk" << 3 << f(TLineField::LineName) << name("5\" Desk");
+    QTest::newRow("no-break space is no blank")
+        << QStringLiteral("set 3 LineName \u00A0x\u00A0") << 3 << f(TLineField::LineName)
+        << name(QStringLiteral("\u00A0x\u00A0"));
+    QTest::newRow("quoted mode") << "set 3 Mode \"Disable\"" << 3 << f(TLineField::Mode)
+                                 << name("Disable");
 }
 
 void TestConsoleUi::setNamesRowsAndFieldsAsShown()

@@ -1,5 +1,7 @@
 #include "platform/apperror.h"
+#include "platform/characterrule.h"
 #include "platform/profile.h"
+#include "platform/textencoding.h"
 #include "support/testsupport.h"
 
 #include <QFile>
@@ -66,6 +68,8 @@ private slots:
     void codePageWithoutByteOrderMark();
     void valuesReadBackExactly_data();
     void valuesReadBackExactly();
+    void plainCharactersReadBack_data();
+    void plainCharactersReadBack();
     void lineBreaksAreNeverWritten_data();
     void lineBreaksAreNeverWritten();
     void untouchedFixtureRoundTrips();
@@ -99,12 +103,11 @@ void TstProfileDocument::readRules_data()
                            << "Device" << value("LD8");
     QTest::newRow("section and key fold A-Z") << QByteArray("[SYSTEM]\ndevice=LD8\n") << "System"
                                               << "DEVICE" << value("LD8");
-    QTest::newRow("accented section not folded")
-        << QByteArray("[Sal\xC3\xA9]\nk=1\n") << "SAL\xC3\x89"
-        << "k" << missing;
-    QTest::newRow("accented section exact") << QByteArray("[Sal\xC3\xA9]\nk=1\n") << "SAL\xC3\xA9"
+    QTest::newRow("accented section not folded") << QByteArray("[Sal\xE9]\nk=1\n") << "SAL\xC3\x89"
+                                                 << "k" << missing;
+    QTest::newRow("accented section exact") << QByteArray("[Sal\xE9]\nk=1\n") << "SAL\xC3\xA9"
                                             << "K" << value("1");
-    QTest::newRow("accented key not folded") << QByteArray("[A]\n\xC3\xA9t\xC3\xA9=1\n") << "A"
+    QTest::newRow("accented key not folded") << QByteArray("[A]\n\xE9t\xE9=1\n") << "A"
                                              << "\xC3\x89T\xC3\x89" << missing;
     QTest::newRow("first section wins") << QByteArray("[A]\nk=1\n[a]\nk=2\nj=3\n") << "A"
                                         << "k" << value("1");
@@ -165,6 +168,20 @@ void TstProfileDocument::readRules_data()
         << "K" << value("2");
     QTest::newRow("empty section name") << QByteArray("k=1\n[]\nk=2\n") << ""
                                         << "k" << value("2");
+    // Only the file's first bytes are a byte-order mark: a U+FEFF in a
+    // value is a character of it, at its start too.
+    QTest::newRow("U+FEFF starting a UTF-8 value")
+        << QByteArray("\xEF\xBB\xBF[A]\nk=\xEF\xBB\xBF\xEF\xBB\xBFx\nj=\" \xEF\xBB\xBF\"\n") << "A"
+        << "k" << std::optional<QString>(QStringLiteral("\uFEFF\uFEFFx"));
+    QTest::newRow("U+FEFF alone in quotes, UTF-8")
+        << QByteArray("\xEF\xBB\xBF[A]\nk=\xEF\xBB\xBF\xEF\xBB\xBFx\nj=\"\xEF\xBB\xBF\"\n") << "A"
+        << "j" << std::optional<QString>(QStringLiteral("\uFEFF"));
+    QTest::newRow("U+FEFF starting a UTF-16 value")
+        << Utf16(QStringLiteral("[A]\nk=\uFEFFx\n"), true) << "A"
+        << "k" << std::optional<QString>(QStringLiteral("\uFEFFx"));
+    QTest::newRow("U+FEFF starts a key name of its own")
+        << QByteArray("\xEF\xBB\xBF[A]\n\xEF\xBB\xBFk=1\n") << "A"
+        << "k" << missing;
 }
 
 void TstProfileDocument::readRules()
@@ -189,8 +206,8 @@ void TstProfileDocument::longValueIsCut()
     // Quotes come off before the cut, and the cut never splits a character
     // made of two UTF-16 units.
     const QByteArray smile("\xF0\x9F\x98\x80");
-    const TProfileDocument quoted =
-        TProfileDocument::FromBytes("[A]\nk=\"" + QByteArray(2046, 'v') + smile + "\"\n");
+    const TProfileDocument quoted = TProfileDocument::FromBytes(
+        "\xEF\xBB\xBF[A]\nk=\"" + QByteArray(2046, 'v') + smile + "\"\n");
     QCOMPARE(quoted.Value(u"A", u"k"), QString(2046, u'v'));
 }
 
@@ -261,8 +278,12 @@ void TstProfileDocument::encodings_data()
                               << QByteArray("\0\r\0\n", 4) << expected;
     QTest::newRow("UTF-8 with BOM") << "\xEF\xBB\xBF" + text.toUtf8() << TTextEncoding::Utf8 << true
                                     << QByteArray("\r\n") << expected;
-    QTest::newRow("UTF-8") << text.toUtf8() << TTextEncoding::Utf8 << false << QByteArray("\r\n")
-                           << expected;
+    // Without a mark UTF-8 reads as the recorder reads it, in its code page.
+    QString codePage;
+    for (const char byte : expected.toUtf8())
+        codePage += QChar(Platform::DecodeCp1252(uchar(byte)));
+    QTest::newRow("UTF-8 without a mark")
+        << text.toUtf8() << TTextEncoding::Windows1252 << false << QByteArray("\r\n") << codePage;
     // ASCII reads the same in the code page; written text then goes out in it.
     QTest::newRow("plain ASCII, LF") << QByteArray("[S]\nk=abc\n") << TTextEncoding::Windows1252
                                      << false << QByteArray("\n") << "abc";
@@ -316,12 +337,15 @@ void TstProfileDocument::codePageWithoutByteOrderMark_data()
     QTest::addColumn<QByteArray>("file");
     QTest::addColumn<TTextEncoding>("encoding");
     QTest::addColumn<QString>("old");         // [Line01] ChannelName as read
-    QTest::addColumn<QByteArray>("expected"); // after writing "Café" to [Line02]
+    QTest::addColumn<QString>("written");     // to [Line02] ChannelName
+    QTest::addColumn<QByteArray>("expected"); // the file after the write
 
     const QString cafe = QString::fromUtf8("Caf\xC3\xA9");
+    // The bytes of "é" in UTF-8, read in the code page.
+    const QString disguised = QString::fromUtf8("\xC3\x83\xC2\xA9");
     QTest::newRow("ASCII, CRLF: the recorder's code page")
         << QByteArray("[Line01]\r\nChannelName=Desk\r\n[Line02]\r\nChannelName=x\r\n")
-        << TTextEncoding::Windows1252 << "Desk"
+        << TTextEncoding::Windows1252 << "Desk" << cafe
         << QByteArray("[Line01]\r\nChannelName=Desk\r\n[Line02]\r\nChannelName=Caf\xE9\r\n");
     QTest::newRow("a code-page byte written by the recorder")
         << QByteArray("[Line01]\nChannelName=R\xE9"
@@ -329,43 +353,55 @@ void TstProfileDocument::codePageWithoutByteOrderMark_data()
         << TTextEncoding::Windows1252
         << QString::fromUtf8("R\xC3\xA9"
                              "ception")
+        << cafe
         << QByteArray("[Line01]\nChannelName=R\xE9"
                       "ception\n[Line02]\nChannelName=Caf\xE9\n");
-    QTest::newRow("valid UTF-8 with a multi-byte sequence stays UTF-8")
+    // Hand-edited in UTF-8: read as the recorder shows it, and the line
+    // nobody wrote stays byte for byte.
+    QTest::newRow("UTF-8 without a mark")
         << QByteArray("[Line01]\nChannelName=R\xC3\xA9"
                       "ception\n[Line02]\nChannelName=x\n")
-        << TTextEncoding::Utf8
+        << TTextEncoding::Windows1252 << QStringLiteral("R") + disguised + QStringLiteral("ception")
+        << cafe
+        << QByteArray("[Line01]\nChannelName=R\xC3\xA9"
+                      "ception\n[Line02]\nChannelName=Caf\xE9\n");
+    // A name whose bytes are valid UTF-8 changes no other name of the file.
+    QTest::newRow("a name that looks like UTF-8")
+        << QByteArray("[Line01]\nChannelName=R\xE9"
+                      "ception\n[Line02]\nChannelName=x\n")
+        << TTextEncoding::Windows1252
         << QString::fromUtf8("R\xC3\xA9"
                              "ception")
-        << QByteArray("[Line01]\nChannelName=R\xC3\xA9"
-                      "ception\n[Line02]\nChannelName=Caf\xC3\xA9\n");
+        << disguised
+        << QByteArray("[Line01]\nChannelName=R\xE9"
+                      "ception\n[Line02]\nChannelName=\xC3\xA9\n");
     QTest::newRow("UTF-8 sequence beside a code-page byte")
         << QByteArray("[Line01]\nChannelName=\xC3\xA9\xE9\n[Line02]\nChannelName=x\n")
-        << TTextEncoding::Windows1252 << QString::fromUtf8("\xC3\x83\xC2\xA9\xC3\xA9")
+        << TTextEncoding::Windows1252 << QString::fromUtf8("\xC3\x83\xC2\xA9\xC3\xA9") << cafe
         << QByteArray("[Line01]\nChannelName=\xC3\xA9\xE9\n[Line02]\nChannelName=Caf\xE9\n");
-    QTest::newRow("new file") << QByteArray() << TTextEncoding::Windows1252 << ""
+    QTest::newRow("new file") << QByteArray() << TTextEncoding::Windows1252 << "" << cafe
                               << QByteArray("[Line02]\r\nChannelName=Caf\xE9\r\n");
 }
 
 // A file without a byte-order mark is read and written in the recorder's
-// code page unless it is UTF-8 beyond ASCII; a name written into it reads
-// back the same after the next load.
+// code page, whatever its bytes; a name written into it reads back the same
+// after the next load, and so does every other name.
 void TstProfileDocument::codePageWithoutByteOrderMark()
 {
     QFETCH(QByteArray, file);
     QFETCH(TTextEncoding, encoding);
     QFETCH(QString, old);
+    QFETCH(QString, written);
     QFETCH(QByteArray, expected);
 
-    const QString cafe = QString::fromUtf8("Caf\xC3\xA9");
     TProfileDocument document = TProfileDocument::FromBytes(file);
     QCOMPARE(document.Encoding(), encoding);
     QCOMPARE(document.ReadString(u"Line01", u"ChannelName", QString()), old);
-    document.WriteString(QStringLiteral("Line02"), QStringLiteral("ChannelName"), cafe);
+    document.WriteString(QStringLiteral("Line02"), QStringLiteral("ChannelName"), written);
     QCOMPARE(document.ToBytes(), expected);
     const TProfileDocument reread = TProfileDocument::FromBytes(expected);
     QCOMPARE(reread.Encoding(), encoding);
-    QCOMPARE(reread.Value(u"Line02", u"ChannelName"), cafe);
+    QCOMPARE(reread.Value(u"Line02", u"ChannelName"), written);
     QCOMPARE(reread.ReadString(u"Line01", u"ChannelName", QString()), old);
 }
 
@@ -406,6 +442,57 @@ void TstProfileDocument::valuesReadBackExactly()
         const QByteArray bytes = document.ToBytes();
         QCOMPARE(bytes, "[S]\n" + line + '\n');
         QCOMPARE(TProfileDocument::FromBytes(bytes).Value(u"S", u"k"), value);
+    }
+}
+
+void TstProfileDocument::plainCharactersReadBack_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<TTextEncoding>("encoding");
+    QTest::newRow("Windows-1252") << QByteArray("[A]\r\n") << TTextEncoding::Windows1252;
+    QTest::newRow("UTF-8") << QByteArray("\xEF\xBB\xBF[A]\r\n") << TTextEncoding::Utf8;
+    QTest::newRow("UTF-16LE") << Utf16(QStringLiteral("[A]\r\n"), true) << TTextEncoding::Utf16LE;
+    QTest::newRow("UTF-16BE") << Utf16(QStringLiteral("[A]\r\n"), false) << TTextEncoding::Utf16BE;
+}
+
+// Every character that the character rule calls plain and the file's
+// encoding holds reads back as written, alone (at both ends of the value)
+// and inside a value. (The rule refuses the rest, so no editor can store them.)
+void TstProfileDocument::plainCharactersReadBack()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(TTextEncoding, encoding);
+
+    QStringList values;
+    const auto add = [&](char32_t code) {
+        const QString character = QString::fromUcs4(&code, 1);
+        if (Platform::FirstNonPlainCharacter(character) >= 0 ||
+            Platform::FirstUnencodable(encoding, character) >= 0)
+            return;
+        values << character << u'x' + character + u'y';
+    };
+    for (char32_t code = 0; code < 0x10000; ++code) {
+        if (!QChar::isSurrogate(code))
+            add(code);
+    }
+    for (char32_t code = 0x10000; code <= 0x10FFFF; code += 0xFFF)
+        add(code);
+    add(0x10FFFF);
+    QVERIFY(values.size() > (encoding == TTextEncoding::Windows1252 ? 2 * 200 : 2 * 60000));
+
+    TProfileDocument document = TProfileDocument::FromBytes(file);
+    for (qsizetype i = 0; i < values.size(); ++i)
+        document.WriteString(QStringLiteral("A"), QString::number(i), values[i]);
+    const TProfileDocument reread = TProfileDocument::FromBytes(document.ToBytes());
+    QCOMPARE(reread.Encoding(), encoding);
+    for (qsizetype i = 0; i < values.size(); ++i) {
+        const std::optional<QString> read = reread.Value(u"A", QString::number(i));
+        if (read != values[i])
+            QFAIL(qPrintable(QStringLiteral("%1 reads back as %2")
+                                 .arg(values[i].toUcs4().size() == 1
+                                          ? Platform::CodePointName(values[i].toUcs4().front())
+                                          : values[i],
+                                      read.value_or(QStringLiteral("nothing")))));
     }
 }
 

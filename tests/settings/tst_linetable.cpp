@@ -181,6 +181,32 @@ private slots:
         QTest::newRow("escape") << utf8 << "\x1b[2J" << control("001B");
         QTest::newRow("DEL") << cp << "A\x7f" << control("007F");
         QTest::newRow("C1 control") << utf8 << QString(QChar(0x9B)) << control("009B");
+        QTest::newRow("last C0 control") << utf8 << "a\x1f" << control("001F");
+        QTest::newRow("last C1 control") << cp << QString(QChar(0x9F)) << control("009F");
+        QTest::newRow("no-break space") << cp
+                                        << QString::fromUtf8("a\xC2\xA0"
+                                                             "b")
+                                        << "";
+        const QString mark = QStringLiteral("The invisible character U+FEFF cannot be used in "
+                                            "text: logger.ini's readers take it for a "
+                                            "byte-order mark and drop it.");
+        QTest::newRow("U+FEFF at the start") << utf8 << QStringLiteral("\uFEFFDesk") << mark;
+        QTest::newRow("U+FEFF inside")
+            << TTextEncoding::Utf16LE << QStringLiteral("De\uFEFFsk") << mark;
+        const auto unpaired = [](const char *code) {
+            return QStringLiteral("The unpaired surrogate U+%1 cannot be used in text: it is "
+                                  "only half of a character.")
+                .arg(QLatin1String(code));
+        };
+        // Named as itself, never combined with the character after it.
+        QTest::newRow("high surrogate before a letter, code page")
+            << cp << QString(QStringLiteral("a") + QChar(0xD800) + QStringLiteral("b"))
+            << unpaired("D800");
+        QTest::newRow("high surrogate at the end, UTF-16")
+            << TTextEncoding::Utf16BE << QString(QStringLiteral("a") + QChar(0xDBFF))
+            << unpaired("DBFF");
+        QTest::newRow("low surrogate before a high one, UTF-8")
+            << utf8 << QString(QChar(0xDC00)) + QChar(0xD800) << unpaired("DC00");
         QTest::newRow("control before foreign")
             << cp << QString::fromUtf8("\xC5\x81\r") << control("000D");
         QTest::newRow("letter outside the code page")

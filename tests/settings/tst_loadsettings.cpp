@@ -136,8 +136,8 @@ private slots:
             << QByteArray("Device=PQ9X\nDeviceCount=4") << "PQ9X" << 1 << "Unknown" << 8 << false;
         QTest::newRow("blank") << QByteArray("Device=") << "" << 1 << "Unknown" << 8 << false;
         QTest::newRow("non-ASCII letters stay")
-            << QByteArray("Device=pq9\xc3\xa9") << QString::fromUtf8("PQ9\xc3\xa9") << 1
-            << "Unknown" << 8 << false;
+            << QByteArray("Device=pq9\xe9") << QString::fromUtf8("PQ9\xc3\xa9") << 1 << "Unknown"
+            << 8 << false;
         QTest::newRow("no devices")
             << QByteArray("Device=RKU9A\nDeviceCount=0") << "RKU9A" << 11 << "RK-9U" << 0 << true;
         QTest::newRow("negative count")
@@ -310,7 +310,7 @@ private slots:
             << QByteArray("Mode=  External ") << QVariant("External") << false;
         QTest::newRow("empty stays empty") << QByteArray("Mode=") << empty << false;
         QTest::newRow("only A-Z fold")
-            << QByteArray("Mode=\xc3\x84UX") << QVariant(QString::fromUtf8("\xc3\x84ux")) << false;
+            << QByteArray("Mode=\xc4UX") << QVariant(QString::fromUtf8("\xc3\x84ux")) << false;
         QTest::newRow("cut to ten")
             << QByteArray("Mode=DISABLEDNOW!") << QVariant(QStringLiteral("Disabledno")) << false;
     }
@@ -427,7 +427,9 @@ private slots:
                                << Platform::TTextEncoding::Windows1252;
         QTest::newRow("code page") << QByteArray("[Line01]\nChannelName=Caf\xE9\n")
                                    << Platform::TTextEncoding::Windows1252;
-        QTest::newRow("UTF-8") << QByteArray("[Line01]\nChannelName=Caf\xC3\xA9\n")
+        QTest::newRow("UTF-8 without a mark") << QByteArray("[Line01]\nChannelName=Caf\xC3\xA9\n")
+                                              << Platform::TTextEncoding::Windows1252;
+        QTest::newRow("UTF-8") << QByteArray("\xEF\xBB\xBF[Line01]\nChannelName=Caf\xC3\xA9\n")
                                << Platform::TTextEncoding::Utf8;
         QTest::newRow("UTF-16") << QByteArray("\xFF\xFE[\0]\0", 6)
                                 << Platform::TTextEncoding::Utf16LE;
