@@ -1,8 +1,8 @@
 #include "app/frmmain.h"
 
 #include "dialogs/messagedialog.h"
-#include "lines/windowfont.h"
-#include "lines/windowplace.h"
+#include "dialogs/windowfont.h"
+#include "dialogs/windowplace.h"
 #include "platform/apperror.h"
 
 #include <QAbstractEventDispatcher>

@@ -7,6 +7,7 @@
 #include "settings/settingutil.h"
 #include "version.h"
 
+#include <QScopeGuard>
 #include <QScopedValueRollback>
 
 #include <algorithm>
@@ -169,6 +170,8 @@ bool TMainLogic::Save()
     TSaveResult result;
     {
         const QScopedValueRollback<bool> saving(m_saving, true);
+        Settings->RetryObserver = [this](const TRetryWait &wait) { m_ui.ShowSaveWait(wait); };
+        const auto waitOver = qScopeGuard([this] { m_ui.EndSaveWait(); });
         result = Settings->SaveSettings();
     }
     if (result.Complete()) {

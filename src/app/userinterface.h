@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+struct TRetryWait;
+
 // The operations through which start-up and the wizard reach the operator.
 // Implemented once with Qt dialogs, once as a scripted test double and once
 // for a plain terminal.
@@ -44,6 +46,11 @@ public:
     // space budget's result), for a front-end that keeps a running account;
     // the windows show nothing.
     virtual void ShowStatus(const QString & /*text*/) {}
+    // A save is about to pause before its next attempt at a part of
+    // logger.ini (called before every pause), and the save is over (called
+    // once after every save); the windows show the wait while it lasts.
+    virtual void ShowSaveWait(const TRetryWait & /*wait*/) {}
+    virtual void EndSaveWait() {}
     // Closes the main window, which ends the program.
     virtual void CloseMainWindow() = 0;
     virtual void ShowLineSettingsModal(int height) = 0;

@@ -6,7 +6,7 @@
 #include "lines/linesmodel.h"
 #include "lines/renumber.h"
 #include "lines/textfieldvalidator.h"
-#include "lines/windowfont.h"
+#include "dialogs/windowfont.h"
 #include "linetablefixture.h"
 #include "settings/loggersettings.h"
 #include "support/testsupport.h"
