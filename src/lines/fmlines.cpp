@@ -179,8 +179,8 @@ protected:
     {
         if (const std::optional<bool> back = FocusLeaveKey(event)) {
             FinishEditing();
-            // The view's own override would move between cells.
-            QWidget::focusNextPrevChild(!*back);
+            // Past the view's own override, which would move between cells.
+            QWidget::focusNextPrevChild(!*back); // NOLINT(bugprone-parent-virtual-call)
             event->accept();
             return;
         }
