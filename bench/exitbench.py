@@ -9,7 +9,8 @@ The time is taken from the moment the X server unmaps the last window that
 was on the screen (an UnmapNotify on the root window) to the moment the
 process has ended. Prints the median and the worst of RUNS runs per way.
 
-Usage: python3 exitbench.py PROGRAM WINEPREFIX [RUNS]
+Usage: python3 exitbench.py PROGRAM WINEPREFIX [RUNS] [--no-auto]
+  --no-auto leaves out the /auto run (on files too big to run it quickly).
 """
 import ctypes
 import os
@@ -132,8 +133,10 @@ def run_once(server, program, arguments, drive, env):
 
 
 def main():
-    program, prefix = sys.argv[1:3]
-    runs = int(sys.argv[3]) if len(sys.argv) > 3 else 5
+    arguments = [argument for argument in sys.argv[1:] if argument != "--no-auto"]
+    program, prefix = arguments[:2]
+    runs = int(arguments[2]) if len(arguments) > 2 else 5
+    ways = [way for way in WAYS if way[1] != ["/auto"] or "--no-auto" not in sys.argv]
     server = Server()
     work = tempfile.mkdtemp()
     manager = None
@@ -143,9 +146,9 @@ def main():
         manager = subprocess.Popen(["openbox"], env=env, stdout=subprocess.DEVNULL,
                                    stderr=subprocess.DEVNULL)
         time.sleep(0.5)
-        results = {name: [] for name, _, _ in WAYS}
+        results = {name: [] for name, _, _ in ways}
         for _ in range(runs):
-            for name, arguments, drive in WAYS:
+            for name, arguments, drive in ways:
                 scratch = os.path.join(work, "prefix")
                 shutil.rmtree(scratch, ignore_errors=True)
                 shutil.copytree(prefix, scratch, symlinks=True)
@@ -160,7 +163,7 @@ def main():
         server.stop()
         shutil.rmtree(work, ignore_errors=True)
     print(f"{'last window gone to process end':34}{'median':>10}{'worst':>10}")
-    for name, _, _ in WAYS:
+    for name, _, _ in ways:
         print(f"{name:34}{statistics.median(results[name]):7.1f} ms"
               f"{max(results[name]):7.1f} ms")
     print(f"(medians and worst of {runs} runs each)")
