@@ -55,9 +55,9 @@ QByteArray PlatformsToTry()
                                : platforms + ';' + NoDisplayPlatform;
 }
 
-// Holds back what the window-system plugins say while the application opens
-// them: passed on when one opened, the first line kept as the reason when
-// none did.
+// Holds back what is said while the application opens the window-system
+// plugins: passed on when one opened; when none did, what the plugins said
+// first is the reason. A fatal message goes out at once, with all before it.
 class TPlatformMessages
 {
 public:
@@ -67,7 +67,7 @@ public:
     TPlatformMessages &operator=(const TPlatformMessages &) = delete;
 
     // Hands the messages held back to the handler before.
-    void PassOn()
+    static void PassOn()
     {
         for (const THeld &held : std::as_const(s_held)) {
             const QMessageLogContext context(nullptr, 0, nullptr, held.Category.constData());
@@ -75,7 +75,13 @@ public:
         }
         s_held.clear();
     }
-    QString FirstText() const { return s_held.isEmpty() ? QString() : s_held.first().Text; }
+    QString Reason() const
+    {
+        for (const THeld &held : std::as_const(s_held))
+            if (held.Category.startsWith("qt.qpa"))
+                return held.Text;
+        return s_held.isEmpty() ? QString() : s_held.first().Text;
+    }
 
 private:
     struct THeld
@@ -87,6 +93,8 @@ private:
     static void Handle(QtMsgType type, const QMessageLogContext &context, const QString &text)
     {
         s_held.append({type, QByteArray(context.category), text});
+        if (type == QtFatalMsg)
+            PassOn();
     }
     static inline QtMessageHandler s_previous = nullptr;
     static inline QList<THeld> s_held;
@@ -139,7 +147,7 @@ std::optional<int> RunGui(int &argc, char **argv)
         qputenv("QT_QPA_PLATFORM", asked);
     if (QGuiApplication::platformName() == QLatin1StringView(NoDisplayPlatform) &&
         !asked.split(';').contains(NoDisplayPlatform)) {
-        const QString reason = messages->FirstText();
+        const QString reason = messages->Reason();
         messages.reset();
         std::fprintf(stderr, "logger-wizard: no window can be opened%s; using the terminal\n",
                      reason.isEmpty() ? "" : qPrintable(QStringLiteral(" (%1)").arg(reason)));
