@@ -567,8 +567,8 @@ void TstFmLines::enterMovesLikeTabAndKeepsWindowOpen()
 }
 
 // Tab moves between cells; Ctrl+Tab leaves the grid for the buttons, also
-// from a cell being typed into (what was typed is kept), and Ctrl+Shift+Tab
-// comes back to it.
+// from a cell being typed into or an open drop-down list (what was typed or
+// marked is kept), and Ctrl+Shift+Tab comes back to it.
 void TstFmLines::ctrlTabLeavesTheGrid()
 {
     TShownWindow w(3);
@@ -597,6 +597,15 @@ void TstFmLines::ctrlTabLeavesTheGrid()
     QCOMPARE(QApplication::focusWidget(), w.Form->BtnClose);
     QCOMPARE(w.Table.Value(1, TLineField::LineName).toString(), QStringLiteral("q"));
     QVERIFY(w.Form->isVisible());
+
+    // From a drop-down whose list is open: the value marked in it stays.
+    QComboBox *box = OpenDropDown(w, 2, TLineField::Type);
+    QVERIFY(box);
+    box->showPopup();
+    QTest::keyClick(box->view(), Qt::Key_Down);
+    QTest::keyClick(box->view(), Qt::Key_Tab, Qt::ControlModifier);
+    QTRY_COMPARE(QApplication::focusWidget(), w.Form->BtnClose);
+    QCOMPARE(w.Table.Value(2, TLineField::Type).toString(), QStringLiteral("Radio"));
 }
 
 // The name cell and the renumber boxes take no control character and, in a
