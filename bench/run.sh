@@ -2,10 +2,11 @@
 # Runs every benchmark on a Release build and prints their figures:
 # reading (--show --json), applying (--apply), saving (against cp and
 # crudini), the profile document's scaling, start-up against a bare Qt
-# window, and the window program against the terminal front-end at 2,400 to
-# 99,999 lines. Needs python3; the save benchmark also needs crudini, the
-# start-up benchmark Xvfb, the scale benchmark uses Xvfb and openbox when
-# they are installed.
+# window, the exit once the last window has gone, and the window program
+# against the terminal front-end at 2,400 to 99,999 lines. Needs python3;
+# the save benchmark also needs crudini, the start-up benchmark Xvfb, the
+# exit benchmark Xvfb, openbox and xdotool (installed when missing), the
+# scale benchmark uses Xvfb and openbox when they are installed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 if ! command -v crudini >/dev/null; then
@@ -25,6 +26,9 @@ bench/bench-profile.sh
 echo
 echo "== start-up =="
 bench/bench-startup.sh
+echo
+echo "== exit after the last window =="
+bench/bench-exit.sh
 echo
 echo "== window program and terminal at scale =="
 bench/bench-scale.sh

@@ -250,5 +250,5 @@ Q_COREAPP_STARTUP_FUNCTION(StartOperator)
 
 int main(int argc, char *argv[])
 {
-    return RunGui(argc, argv);
+    return RunGui(argc, argv).value_or(1);
 }

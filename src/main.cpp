@@ -10,6 +10,7 @@
 #include <QStringList>
 
 #include <cstdio>
+#include <optional>
 
 int main(int argc, char *argv[])
 {
@@ -42,5 +43,9 @@ int main(int argc, char *argv[])
     case TCommandLine::TMode::Window:
         break;
     }
-    return RunGui(argc, argv);
+    if (const std::optional<int> status = RunGui(argc, argv))
+        return *status;
+    // No window system could be opened: the terminal, as without a display.
+    const QCoreApplication app(argc, argv);
+    return RunConsole(line.Arguments, line.Answers);
 }

@@ -153,11 +153,8 @@ TCommandLine ParseCommandLine(const QStringList &arguments, bool displayAvailabl
         misplaced(QStringLiteral("--json"), QStringLiteral("--show"));
         return line;
     }
-    const bool terminal = parser.isSet(console) || !displayAvailable;
-    if (parser.isSet(answer) && !terminal) {
-        misplaced(QStringLiteral("--answer"), QStringLiteral("--console"));
-        return line;
-    }
+    // Answers are given to the terminal's questions: they choose it.
+    const bool terminal = parser.isSet(console) || parser.isSet(answer) || !displayAvailable;
     for (const QString &assignment : parser.values(answer)) {
         line.Error = AddAnswer(assignment, line.Answers);
         if (!line.Error.isEmpty()) {
@@ -186,10 +183,11 @@ QString UsageText()
                "  /ShowIntro     start the wizard with an introduction question\n"
                "\n"
                "Options:\n"
-               "  --console      run in the terminal (also without DISPLAY and WAYLAND_DISPLAY)\n"
+               "  --console      run in the terminal (also without DISPLAY and WAYLAND_DISPLAY,\n"
+               "                 or when no window can be opened on them)\n"
                "  --answer KEY=ANSWER\n"
-               "                 terminal only, repeatable: answer the question KEY whenever it\n"
-               "                 is asked, without reading input.\n"
+               "                 run in the terminal, repeatable: answer the question KEY\n"
+               "                 whenever it is asked, without reading input.\n"
                "                 ANSWER: %1\n"
                "                 KEY: %2\n"
                "  --show         print the settings as loaded at start and exit\n"

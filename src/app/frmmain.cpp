@@ -1,8 +1,8 @@
 #include "app/frmmain.h"
 
 #include "dialogs/messagedialog.h"
-#include "lines/windowfont.h"
-#include "lines/windowplace.h"
+#include "dialogs/windowfont.h"
+#include "dialogs/windowplace.h"
 #include "platform/apperror.h"
 
 #include <QAbstractEventDispatcher>
@@ -194,11 +194,19 @@ bool TFrmMain::event(QEvent *event)
 {
     if (event->type() == WmStartupEvent) {
         Handle(&TMainLogic::WMStartup);
-        // When the program first waits for the operator, not before.
-        connect(
-            QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, this,
-            [this] { QTimer::singleShot(0, this, [this] { PrepareMessageDialogIcons(this); }); },
-            Qt::SingleShotConnection);
+        // When the program first waits for the operator, not before; and not
+        // once the window is closed (start-up ended the program, or the close
+        // box came first): the lookup would then hold up the exit.
+        if (isVisible())
+            connect(
+                QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, this,
+                [this] {
+                    QTimer::singleShot(0, this, [this] {
+                        if (isVisible())
+                            PrepareMessageDialogIcons(this);
+                    });
+                },
+                Qt::SingleShotConnection);
         return true;
     }
     const bool handled = QWidget::event(event);

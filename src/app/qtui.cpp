@@ -2,7 +2,9 @@
 
 #include "app/frmmain.h"
 #include "dialogs/messagedialog.h"
+#include "dialogs/savewaitdialog.h"
 #include "lines/fmlines.h"
+#include "settings/loggersettings.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -24,6 +26,18 @@ TButton TQtUserInterface::AskQuestion(TQuestionKey /*key*/, const QString &text,
 void TQtUserInterface::ShowNotice(const QString &text, TDialogType type)
 {
     ShowMessageDialog(&m_window, text, type, TButton::Ok, TButton::Ok);
+}
+
+void TQtUserInterface::ShowSaveWait(const TRetryWait &wait)
+{
+    if (!m_saveWait)
+        m_saveWait = new TSaveWaitDialog(&m_window);
+    m_saveWait->ShowWait(wait.Unit, wait.Attempt, wait.MaxAttempts, wait.Reason);
+}
+
+void TQtUserInterface::EndSaveWait()
+{
+    delete m_saveWait;
 }
 
 void TQtUserInterface::CloseMainWindow()

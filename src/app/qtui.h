@@ -2,9 +2,11 @@
 
 #include "app/userinterface.h"
 
+#include <QPointer>
 #include <QStringList>
 
 class TFrmMain;
+class TSaveWaitDialog;
 
 // The user-interface operations over Qt: modal message dialogs, the main
 // window's caption and fields, and the line settings window.
@@ -17,6 +19,8 @@ public:
     TButton AskQuestion(TQuestionKey key, const QString &text, TDialogType type, TButtons buttons,
                         TButton defaultButton) override;
     void ShowNotice(const QString &text, TDialogType type) override;
+    void ShowSaveWait(const TRetryWait &wait) override;
+    void EndSaveWait() override;
     void CloseMainWindow() override;
     void ShowLineSettingsModal(int height) override;
     int ScreenHeight() override;
@@ -29,4 +33,5 @@ public:
 private:
     TFrmMain &m_window;
     QStringList m_arguments;
+    QPointer<TSaveWaitDialog> m_saveWait; // while a save waits
 };

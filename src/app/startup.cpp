@@ -15,8 +15,11 @@
 #include <QGuiApplication>
 #include <QTimer>
 
+#include <cstdio>
 #include <exception>
 #include <memory>
+#include <optional>
+#include <utility>
 
 namespace {
 
@@ -32,6 +35,71 @@ template <typename T> struct TGlobalReset
     ~TGlobalReset() { Global = nullptr; }
 };
 
+// A platform plugin that opens without any display. The program tries it
+// after the real ones: started on it, no window system could be opened.
+constexpr char NoDisplayPlatform[] = "minimal";
+
+// The window systems to try, in order: the one asked for in QT_QPA_PLATFORM,
+// otherwise X11 before Wayland (the windows are placed by position, which
+// only X11 allows), then the stand-in that always opens.
+QByteArray PlatformsToTry()
+{
+    QByteArray platforms = qgetenv("QT_QPA_PLATFORM");
+    if (platforms.isEmpty()) {
+        if (!qEnvironmentVariableIsEmpty("DISPLAY"))
+            platforms = "xcb";
+        if (!qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+            platforms += platforms.isEmpty() ? "wayland" : ";wayland";
+    }
+    return platforms.isEmpty() ? QByteArray(NoDisplayPlatform)
+                               : platforms + ';' + NoDisplayPlatform;
+}
+
+// Holds back what is said while the application opens the window-system
+// plugins: passed on when one opened; when none did, what the plugins said
+// first is the reason. A fatal message goes out at once, with all before it.
+class TPlatformMessages
+{
+public:
+    TPlatformMessages() { s_previous = qInstallMessageHandler(Handle); }
+    ~TPlatformMessages() { qInstallMessageHandler(s_previous); }
+    TPlatformMessages(const TPlatformMessages &) = delete;
+    TPlatformMessages &operator=(const TPlatformMessages &) = delete;
+
+    // Hands the messages held back to the handler before.
+    static void PassOn()
+    {
+        for (const THeld &held : std::as_const(s_held)) {
+            const QMessageLogContext context(nullptr, 0, nullptr, held.Category.constData());
+            s_previous(held.Type, context, held.Text);
+        }
+        s_held.clear();
+    }
+    QString Reason() const
+    {
+        for (const THeld &held : std::as_const(s_held))
+            if (held.Category.startsWith("qt.qpa"))
+                return held.Text;
+        return s_held.isEmpty() ? QString() : s_held.first().Text;
+    }
+
+private:
+    struct THeld
+    {
+        QtMsgType Type;
+        QByteArray Category;
+        QString Text;
+    };
+    static void Handle(QtMsgType type, const QMessageLogContext &context, const QString &text)
+    {
+        s_held.append({type, QByteArray(context.category), text});
+        if (type == QtFatalMsg)
+            PassOn();
+    }
+    static inline QtMessageHandler s_previous = nullptr;
+    static inline QList<THeld> s_held;
+};
+
 } // namespace
 
 void InstallGuiHooks()
@@ -45,11 +113,20 @@ void InstallGuiHooks()
             QGuiApplication::restoreOverrideCursor();
         shown = busy;
     });
-    Platform::SetSleepHook([](int milliseconds) {
-        QEventLoop loop;
-        QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
-    });
+    Platform::SetSleepHook(PauseKeepingWindowsLive);
+}
+
+void PauseKeepingWindowsLive(int milliseconds)
+{
+    // Input held back would all arrive after the pause, starting what was
+    // clicked during the wait: behind a modal window the other windows drop
+    // it instead.
+    const QEventLoop::ProcessEventsFlags flags = QApplication::activeModalWidget()
+                                                     ? QEventLoop::AllEvents
+                                                     : QEventLoop::ExcludeUserInputEvents;
+    QEventLoop loop;
+    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
+    loop.exec(flags);
 }
 
 void RemoveGuiHooks()
@@ -58,9 +135,26 @@ void RemoveGuiHooks()
     Platform::SetSleepHook({});
 }
 
-int RunGui(int &argc, char **argv)
+std::optional<int> RunGui(int &argc, char **argv)
 {
+    const QByteArray asked = qgetenv("QT_QPA_PLATFORM");
+    qputenv("QT_QPA_PLATFORM", PlatformsToTry());
+    std::optional<TPlatformMessages> messages(std::in_place);
     QApplication app(argc, argv);
+    if (asked.isEmpty())
+        qunsetenv("QT_QPA_PLATFORM");
+    else
+        qputenv("QT_QPA_PLATFORM", asked);
+    if (QGuiApplication::platformName() == QLatin1StringView(NoDisplayPlatform) &&
+        !asked.split(';').contains(NoDisplayPlatform)) {
+        const QString reason = messages->Reason();
+        messages.reset();
+        std::fprintf(stderr, "logger-wizard: no window can be opened%s; using the terminal\n",
+                     reason.isEmpty() ? "" : qPrintable(QStringLiteral(" (%1)").arg(reason)));
+        return std::nullopt;
+    }
+    messages->PassOn();
+    messages.reset();
     // Closing the main window ends the program, whatever else is open.
     QApplication::setQuitOnLastWindowClosed(false);
     int status = 0;

@@ -1,5 +1,7 @@
 #include "dialogs/messagedialog.h"
 
+#include "dialogs/windowfont.h"
+
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -31,6 +33,12 @@ QPixmap IconPixmap(const QWidget *widget, TDialogType type)
     return style->standardIcon(IconOf(type), nullptr, widget).pixmap(extent, extent);
 }
 
+// The key of a button's first letter, which answers with it: Y, N, O, C.
+int LetterKey(TButton button)
+{
+    return Qt::Key_A + (ButtonName(button).at(0).toUpper().unicode() - u'A');
+}
+
 // Yes and No carry their first letter as accelerator.
 QString CaptionOf(TButton button)
 {
@@ -45,6 +53,7 @@ TMessageDialog::TMessageDialog(QWidget *parent, const QString &text, TDialogType
     : QDialog(parent), m_offered(buttons), m_default(defaultButton)
 {
     setWindowTitle(DialogTitle(type));
+    setFont(WindowFont());
     setModal(true);
     setWindowFlags((windowFlags() | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowCloseButtonHint) &
                    ~Qt::WindowContextHelpButtonHint);
@@ -129,6 +138,15 @@ void TMessageDialog::keyPressEvent(QKeyEvent *event)
             return;
         default:
             break;
+        }
+    }
+    // A plain letter (either case) answers with its button, as Alt+letter does.
+    if ((event->modifiers() & ~Qt::ShiftModifier) == Qt::NoModifier) {
+        for (const TEntry &entry : m_buttons) {
+            if (event->key() == LetterKey(entry.Button)) {
+                Choose(entry.Button);
+                return;
+            }
         }
     }
     QDialog::keyPressEvent(event);

@@ -10,8 +10,9 @@ class QPushButton;
 
 // The modal message box of the program: title and icon by type, plain text
 // with "\n" as line breaks, the buttons always in the order Yes, No, OK,
-// Cancel whatever the platform's habit. Enter chooses the default button,
-// Escape chooses Cancel if offered, otherwise No, otherwise OK, and the
+// Cancel whatever the platform's habit, in the windows' font. Enter chooses
+// the default button, Escape chooses Cancel if offered, otherwise No,
+// otherwise OK, the letters Y, N, O and C the button they begin, and the
 // close box chooses Cancel.
 class TMessageDialog : public QDialog
 {

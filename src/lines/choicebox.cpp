@@ -1,6 +1,7 @@
 #include "lines/choicebox.h"
 
 #include <QAbstractItemView>
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QStyleOptionComboBox>
@@ -122,6 +123,18 @@ bool TChoiceBox::eventFilter(QObject *watched, QEvent *event)
         return true;
     }
     const bool back = key->modifiers().testFlag(Qt::ShiftModifier);
+    if ((key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) &&
+        key->modifiers().testFlag(Qt::ControlModifier)) {
+        // Ctrl+Tab leaves the cell's view: the marked value stays, and the
+        // key goes on to the cell's parent, where the view takes it.
+        QWidget *cell = parentWidget();
+        LeaveWithMarked(QAbstractItemDelegate::NoHint);
+        if (cell) {
+            QKeyEvent again(QEvent::KeyPress, key->key(), key->modifiers());
+            QCoreApplication::sendEvent(cell, &again);
+        }
+        return true;
+    }
     switch (key->key()) {
     case Qt::Key_Tab:
     case Qt::Key_Backtab:

@@ -7,7 +7,8 @@
 // values, or the cell's value when that is not listed (a mode the logger does
 // not offer), which it shows until another is picked. Typing selects the
 // first value that begins with the typed letters and opens the list; Tab,
-// Enter or a click elsewhere then leaves that value in the cell.
+// Enter or a click elsewhere then leaves that value in the cell, and Ctrl+Tab
+// leaves it there too, passing the key on to the view.
 class TChoiceBox : public QComboBox
 {
     Q_OBJECT

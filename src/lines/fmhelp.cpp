@@ -1,8 +1,8 @@
 #include "lines/fmhelp.h"
 
 #include "lines/helptext.h"
-#include "lines/windowfont.h"
-#include "lines/windowplace.h"
+#include "dialogs/windowfont.h"
+#include "dialogs/windowplace.h"
 
 #include <QPalette>
 #include <QShowEvent>

@@ -1,14 +1,14 @@
 #include "lines/fmlines.h"
 
 #include "dialogs/messagedialog.h"
+#include "dialogs/windowfont.h"
+#include "dialogs/windowplace.h"
 #include "lines/choicebox.h"
 #include "lines/fmhelp.h"
 #include "lines/fmrenumber.h"
 #include "lines/linesmodel.h"
 #include "lines/renumber.h"
 #include "lines/textfieldvalidator.h"
-#include "lines/windowfont.h"
-#include "lines/windowplace.h"
 #include "settings/loggersettings.h"
 
 #include <QApplication>
@@ -31,6 +31,7 @@
 #include <QWindow>
 
 #include <functional>
+#include <optional>
 #include <utility>
 
 TFrmLineSettings *FrmLineSettings = nullptr;
@@ -132,8 +133,23 @@ protected:
     }
 };
 
+// Ctrl+Tab and Ctrl+Shift+Tab: the keys that leave a widget that keeps Tab
+// for itself. Backward for Ctrl+Shift+Tab.
+std::optional<bool> FocusLeaveKey(const QKeyEvent *event)
+{
+    if (!event->modifiers().testFlag(Qt::ControlModifier))
+        return std::nullopt;
+    if (event->key() == Qt::Key_Backtab ||
+        (event->key() == Qt::Key_Tab && event->modifiers().testFlag(Qt::ShiftModifier)))
+        return true;
+    if (event->key() == Qt::Key_Tab)
+        return false;
+    return std::nullopt;
+}
+
 // The grid: Enter moves like Tab and never reaches the window's default
-// button; Esc outside a cell editor is the window's to answer.
+// button; Ctrl+Tab leaves it, also from a cell editor, which keeps what was
+// typed; Esc outside a cell editor is the window's to answer.
 class TLinesGrid : public QTableView
 {
 public:
@@ -161,6 +177,13 @@ protected:
 
     void keyPressEvent(QKeyEvent *event) override
     {
+        if (const std::optional<bool> back = FocusLeaveKey(event)) {
+            FinishEditing();
+            // Past the view's own override, which would move between cells.
+            QWidget::focusNextPrevChild(!*back); // NOLINT(bugprone-parent-virtual-call)
+            event->accept();
+            return;
+        }
         if (event->key() == Qt::Key_Enter || event->key() == Qt::Key_Return) {
             const bool back = event->modifiers().testFlag(Qt::ShiftModifier);
             QKeyEvent tab(QEvent::KeyPress, back ? Qt::Key_Backtab : Qt::Key_Tab, Qt::NoModifier);
@@ -286,6 +309,9 @@ protected:
                 return false;
         if (event->type() == QEvent::KeyPress) {
             const auto *key = static_cast<QKeyEvent *>(event);
+            // Left to the editor, which passes it up to the grid.
+            if (FocusLeaveKey(key))
+                return false;
             if (key->key() == Qt::Key_Enter || key->key() == Qt::Key_Return) {
                 const bool back = key->modifiers().testFlag(Qt::ShiftModifier);
                 QKeyEvent tab(QEvent::KeyPress, back ? Qt::Key_Backtab : Qt::Key_Tab,
@@ -654,6 +680,17 @@ void TFrmLineSettings::resizeEvent(QResizeEvent *event)
     Button1->move(107, buttonsTop);
     BtnClose->move(255, buttonsTop);
     BtnHelp->move(380, buttonsTop);
+}
+
+void TFrmLineSettings::keyPressEvent(QKeyEvent *event)
+{
+    // Ctrl+Tab goes on from the buttons as Tab does, so that it comes back to the grid.
+    if (const std::optional<bool> back = FocusLeaveKey(event)) {
+        focusNextPrevChild(!*back);
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void TFrmLineSettings::reject() {}

@@ -2,8 +2,8 @@
 
 #include "lines/renumber.h"
 #include "lines/textfieldvalidator.h"
-#include "lines/windowfont.h"
-#include "lines/windowplace.h"
+#include "dialogs/windowfont.h"
+#include "dialogs/windowplace.h"
 
 #include <QKeyEvent>
 #include <QLabel>

@@ -4,8 +4,8 @@
 // passed on. Every disk measures as LW_TEST_DISK_MB says: "size,free".
 
 #include "app/frmmain.h"
-#include "dialogs/messagedialog.h"
 #include "app/startup.h"
+#include "dialogs/messagedialog.h"
 #include "lines/fmhelp.h"
 #include "lines/fmlines.h"
 #include "lines/fmrenumber.h"
@@ -63,7 +63,7 @@ int main(int argc, char *argv[])
         const TVolumeAnswer figures = MegabyteVolume(disk[0].toLongLong(), disk[1].toLongLong());
         Platform::SetVolumeMeasurer([figures](const QString &) { return figures; });
     }
-    const int status = RunGui(argc, argv);
+    const int status = RunGui(argc, argv).value_or(-1);
     Report(QStringLiteral("exit %1").arg(status));
     return status;
 }

@@ -4,8 +4,11 @@
 #include "app/frmmain.h"
 #include "app/startup.h"
 #include "dialogs/messagedialog.h"
+#include "dialogs/savewaitdialog.h"
 #include "lines/fmlines.h"
+#include "platform/apperror.h"
 #include "platform/profile.h"
+#include "platform/systemcalls.h"
 #include "settings/dmmain.h"
 #include "settings/hourglass.h"
 #include "testmachine.h"
@@ -13,7 +16,9 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -89,6 +94,7 @@ private slots:
     void errorInAHandlerIsShown();
     void renameLinesOpensTheLineWindow();
     void busyCursorWhileGuarded();
+    void saveWaitShowsProgressAndTakesNoInput();
 };
 
 void TestFrmMain::windowFrame()
@@ -310,6 +316,92 @@ void TestFrmMain::busyCursorWhileGuarded()
     }
     QVERIFY(!QGuiApplication::overrideCursor());
     RemoveGuiHooks();
+}
+
+// The real writer, behind a file system that refuses the first attempts.
+class TLateWriter : public Platform::TProfileWriter
+{
+public:
+    TLateWriter(const QString &path, int &refusals)
+        : m_real(Platform::OpenProfileWriter(path)), m_refusals(refusals)
+    {
+    }
+    void WriteString(const QString &section, const QString &key, const QString &value) override
+    {
+        if (m_refusals > 0) {
+            --m_refusals;
+            throw EAppError(QStringLiteral("another program is writing the file"));
+        }
+        m_real->WriteString(section, key, value);
+    }
+    void Flush() override { m_real->Flush(); }
+
+private:
+    std::unique_ptr<Platform::TProfileWriter> m_real;
+    int &m_refusals;
+};
+
+// Counts the paint events of one kind of widget.
+class TPaintCounter : public QObject
+{
+public:
+    int Count = 0;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && qobject_cast<TSaveWaitDialog *>(watched))
+            ++Count;
+        return false;
+    }
+};
+
+// While a save waits, a small window says for what, the attempt and why; it
+// paints, and a click on the main window's buttons goes nowhere. The window
+// goes with the save.
+void TestFrmMain::saveWaitShowsProgressAndTakesNoInput()
+{
+    TWindowRun run("pq9.ini");
+    QVERIFY(run.Start());
+    int refusals = 2;
+    run.Window->Logic().Settings->WriterFactory = [&refusals](const QString &path) {
+        return std::make_unique<TLateWriter>(path, refusals);
+    };
+    run.Window->Logic().Modified = true;
+
+    InstallGuiHooks();
+    const auto restoreHooks = qScopeGuard([] { RemoveGuiHooks(); });
+    TPaintCounter painted;
+    qApp->installEventFilter(&painted);
+    QSignalSpy exitPressed(run.Window->BtnExit, &QPushButton::pressed);
+    QStringList seen;
+    Platform::SetSleepHook([&](int milliseconds) {
+        const auto *wait = run.Window->findChild<TSaveWaitDialog *>();
+        if (!wait)
+            return seen.append(QStringLiteral("no wait window"));
+        seen << QStringLiteral("%1 ms, %2, %3 | %4 | %5 | %6/%7")
+                    .arg(milliseconds)
+                    .arg(wait->isVisible() && wait->isModal() ? "shown" : "hidden")
+                    .arg(wait->LblWhat->text(), wait->LblAttempt->text(), wait->LblReason->text())
+                    .arg(wait->Progress->value())
+                    .arg(wait->Progress->maximum());
+        QTest::mouseClick(run.Window->windowHandle(), Qt::LeftButton, {},
+                          run.Window->BtnExit->geometry().center());
+        PauseKeepingWindowsLive(0);
+    });
+    QTest::mouseClick(run.Window->BtnSaveChanges, Qt::LeftButton);
+    qApp->removeEventFilter(&painted);
+
+    const QString text = "250 ms, shown, Waiting to write [System] to logger.ini. | Attempt %1 of "
+                         "150 was refused; trying again. | Reason: another program is writing the "
+                         "file | %1/150";
+    QCOMPARE(seen, (QStringList{text.arg(1), text.arg(2)}));
+    QVERIFY(painted.Count > 0);
+    QCOMPARE(exitPressed.count(), 0);
+    QVERIFY(!run.Window->findChild<TSaveWaitDialog *>());
+    QVERIFY(!run.Window->Logic().Modified);
+    QVERIFY(run.Machine.Ini().contains("PurgeMode=Simple"));
+    QVERIFY(run.Window->isVisible());
 }
 
 QTEST_MAIN(TestFrmMain)

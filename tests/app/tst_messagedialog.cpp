@@ -1,6 +1,7 @@
-// The program's modal message box: button order, keys, close box, titles.
+// The program's modal message box: button order, keys, close box, titles, font.
 
 #include "dialogs/messagedialog.h"
+#include "dialogs/windowfont.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -93,6 +94,15 @@ void TestMessageDialog::keys_data()
     QTest::newRow("Escape without Cancel") << yesNo << B::Yes << int(Qt::Key_Escape) << B::No;
     QTest::newRow("Escape with OK only")
         << TButtons(B::Ok) << B::Ok << int(Qt::Key_Escape) << B::Ok;
+    // A plain letter presses the button it begins; a letter of a button not
+    // offered does nothing (None: the box stays open).
+    const TButtons all = yesNo | B::Ok | B::Cancel;
+    QTest::newRow("Y") << all << B::No << int(Qt::Key_Y) << B::Yes;
+    QTest::newRow("N") << all << B::Yes << int(Qt::Key_N) << B::No;
+    QTest::newRow("O") << all << B::Yes << int(Qt::Key_O) << B::Ok;
+    QTest::newRow("C") << all << B::Yes << int(Qt::Key_C) << B::Cancel;
+    QTest::newRow("C without Cancel") << yesNo << B::Yes << int(Qt::Key_C) << B::None;
+    QTest::newRow("another letter") << yesNo << B::Yes << int(Qt::Key_X) << B::None;
 }
 
 void TestMessageDialog::keys()
@@ -107,8 +117,9 @@ void TestMessageDialog::keys()
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     QVERIFY(dialog.ButtonFor(defaultButton)->isDefault());
     PressKey(dialog, Qt::Key(key));
-    QVERIFY(!dialog.isVisible());
-    QCOMPARE(dialog.Choice(), choice);
+    QCOMPARE(dialog.isVisible(), choice == B::None);
+    if (choice != B::None)
+        QCOMPARE(dialog.Choice(), choice);
 }
 
 void TestMessageDialog::closeBoxIsCancel_data()
@@ -154,6 +165,9 @@ void TestMessageDialog::titleIconAndText()
     const QString text = "First line <b>not bold</b>\nSecond line";
     TMessageDialog dialog(nullptr, text, type, B::Ok, B::Ok);
     QCOMPARE(dialog.windowTitle(), title);
+    // The windows' font, not the system's.
+    QCOMPARE(dialog.findChild<QLabel *>("Message")->font(), WindowFont());
+    QCOMPARE(dialog.ButtonFor(B::Ok)->font(), WindowFont());
     const auto *message = dialog.findChild<QLabel *>("Message");
     QVERIFY(message);
     QCOMPARE(message->text(), text);

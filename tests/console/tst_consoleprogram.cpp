@@ -224,6 +224,7 @@ private slots:
     void unattendedRunShowsTheWindowFirst();
     void textReachesTheFileAsTheRecorderReadsIt_data();
     void textReachesTheFileAsTheRecorderReadsIt();
+    void noDisplayStartsTheTerminal_data();
     void noDisplayStartsTheTerminal();
 };
 
@@ -466,8 +467,6 @@ void TestConsoleProgram::usageErrors_data()
                                             "Yes/No/Cancel; see --help";
     QTest::newRow("answer without its value") << QStringList{"--console", "--answer"} << ""
                                               << "Missing value after '--answer'; see --help";
-    QTest::newRow("answers for the window") << QStringList{"--answer", "pots=yes"} << ":99"
-                                            << "--answer is used only with --console";
     QTest::newRow("--dry-run without --apply") << QStringList{"--console", "--dry-run"} << ""
                                                << "--dry-run is used only with --apply";
     QTest::newRow("--apply with --show") << QStringList{"--apply", "-", "--show"} << ""
@@ -796,12 +795,38 @@ void TestConsoleProgram::textReachesTheFileAsTheRecorderReadsIt()
     CompareWithExpected(prefix.Ini(), expected);
 }
 
+void TestConsoleProgram::noDisplayStartsTheTerminal_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("display");
+    QTest::addColumn<QString>("errors");
+
+    QTest::newRow("no display") << QStringList() << QString() << QString();
+    // A display number that no server listens on.
+    QTest::newRow("a display that cannot be opened")
+        << QStringList() << ":65000"
+        << "logger-wizard: no window can be opened (could not connect to display :65000); using "
+           "the terminal\n";
+    QTest::newRow("answers given, a display there")
+        << QStringList{"--answer", "save-changes=no"} << ":65000" << QString();
+}
+
 void TestConsoleProgram::noDisplayStartsTheTerminal()
 {
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, display);
+    QFETCH(QString, errors);
+
     const TScratchPrefix prefix;
     QVERIFY(Furnish(prefix, QStringLiteral("pq12.ini")));
-    const TRun run = Run(prefix, {}, QStringLiteral("x\n"));
+    QMap<QString, QString> environment;
+    if (!display.isEmpty()) {
+        environment.insert(QStringLiteral("DISPLAY"), display);
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QString());
+    }
+    const TRun run = Run(prefix, arguments, QStringLiteral("x\n"), environment);
     QVERIFY(run.Finished);
+    QCOMPARE(run.Errors, errors);
     QCOMPARE(run.ExitCode, 0);
     QVERIFY2(run.Output.contains(QStringLiteral("Logger Model:        PQ12\n")),
              qPrintable(run.Output));

@@ -1,4 +1,5 @@
 #include "dialogs/messagedialog.h"
+#include "dialogs/windowfont.h"
 #include "lines/choicebox.h"
 #include "lines/fmhelp.h"
 #include "lines/fmlines.h"
@@ -6,7 +7,6 @@
 #include "lines/linesmodel.h"
 #include "lines/renumber.h"
 #include "lines/textfieldvalidator.h"
-#include "lines/windowfont.h"
 #include "linetablefixture.h"
 #include "settings/loggersettings.h"
 #include "support/testsupport.h"
@@ -152,6 +152,7 @@ private slots:
     void typedLetterKeptOnLeaving();
     void timeoutTypedAboveRangeIsClamped();
     void enterMovesLikeTabAndKeepsWindowOpen();
+    void ctrlTabLeavesTheGrid();
     void textEditorsRefuseWhatTheFileCannotHold();
     void cursorFollowsBothWays();
     void loadIsOneReset_data();
@@ -563,6 +564,48 @@ void TstFmLines::enterMovesLikeTabAndKeepsWindowOpen()
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     QCOMPARE(w.Table.Value(0, TLineField::Type).toString(), QStringLiteral("Phone"));
     QVERIFY(w.Form->isVisible());
+}
+
+// Tab moves between cells; Ctrl+Tab leaves the grid for the buttons, also
+// from a cell being typed into or an open drop-down list (what was typed or
+// marked is kept), and Ctrl+Shift+Tab comes back to it.
+void TstFmLines::ctrlTabLeavesTheGrid()
+{
+    TShownWindow w(3);
+    w.Select(0, TLineField::LineName);
+    QTest::keyClick(w.Grid(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), w.Grid());
+    QTest::keyClick(w.Grid(), Qt::Key_Tab, Qt::ControlModifier);
+    QCOMPARE(QApplication::focusWidget(), w.Form->BtnClose);
+    QTest::keyClick(w.Form->BtnClose, Qt::Key_Tab, Qt::ControlModifier);
+    QCOMPARE(QApplication::focusWidget(), w.Form->Memo1);
+    QTest::keyClick(w.Form->Memo1, Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(QApplication::focusWidget(), w.Form->BtnClose);
+    QTest::keyClick(w.Form->BtnClose, Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(QApplication::focusWidget(), w.Grid());
+    QCOMPARE(w.Grid()->currentIndex(), w.Cell(0, TLineField::Type));
+
+    // Backwards from the grid: the last button in the tab order.
+    QTest::keyClick(w.Grid(), Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(QApplication::focusWidget(), w.Form->Button1);
+
+    w.Select(1, TLineField::LineName);
+    QTest::keyClick(w.Grid(), Qt::Key_Q);
+    QWidget *editor = QApplication::focusWidget();
+    QVERIFY(qobject_cast<QLineEdit *>(editor));
+    QTest::keyClick(editor, Qt::Key_Tab, Qt::ControlModifier);
+    QCOMPARE(QApplication::focusWidget(), w.Form->BtnClose);
+    QCOMPARE(w.Table.Value(1, TLineField::LineName).toString(), QStringLiteral("q"));
+    QVERIFY(w.Form->isVisible());
+
+    // From a drop-down whose list is open: the value marked in it stays.
+    QComboBox *box = OpenDropDown(w, 2, TLineField::Type);
+    QVERIFY(box);
+    box->showPopup();
+    QTest::keyClick(box->view(), Qt::Key_Down);
+    QTest::keyClick(box->view(), Qt::Key_Tab, Qt::ControlModifier);
+    QTRY_COMPARE(QApplication::focusWidget(), w.Form->BtnClose);
+    QCOMPARE(w.Table.Value(2, TLineField::Type).toString(), QStringLiteral("Radio"));
 }
 
 // The name cell and the renumber boxes take no control character and, in a

@@ -1,4 +1,4 @@
-#include "lines/windowfont.h"
+#include "dialogs/windowfont.h"
 
 #include <QFile>
 #include <QFontDatabase>
