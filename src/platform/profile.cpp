@@ -1025,6 +1025,8 @@ public:
         m_pending.Clear();
     }
 
+    void SetNoBackup(const QString &reason) override { m_file.SetNoBackup(reason); }
+
 private:
     QString m_path;
     TFileRewriter m_file;
