@@ -810,8 +810,9 @@ struct TFileRewriter::TState
     }
 
     // Step 6: the file displaced is exactly the one read, unchanged; after a
-    // rename only the files read can be looked at again.
-    void CheckAfter(TCommitted committed, const TTemporary &temporary, TWatched &current,
+    // rename only the files read can be looked at again. False when it is
+    // not: then it is kept for the next attempt.
+    bool CheckAfter(TCommitted committed, const TTemporary &temporary, TWatched &current,
                     const std::vector<TWatched *> &watched)
     {
         if (Hooks().AfterCommit)
@@ -824,22 +825,27 @@ struct TFileRewriter::TState
                                               O_RDONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW |
                                                   O_CLOEXEC));
             if (displaced.Fd.Valid() && ::fstat(displaced.Fd.Get(), &displaced.Info) == 0 &&
-                S_ISREG(displaced.Info.st_mode) && !SameFile(displaced.Info, current.Info))
-                Recover(displaced, temporary);
+                S_ISREG(displaced.Info.st_mode) && !SameFile(displaced.Info, current.Info)) {
+                Keep(displaced, temporary);
+                return false;
+            }
         }
-        for (TWatched *file : watched)
-            if (!Intact(*file))
-                Recover(*file, temporary);
+        for (TWatched *file : watched) {
+            if (!Intact(*file)) {
+                Keep(*file, temporary);
+                return false;
+            }
+        }
+        return true;
     }
 
     // Step 7: a displaced file that is not as read is kept, and the next
     // attempt builds on it (see ChooseBase).
-    [[noreturn]] void Recover(TWatched &displaced, const TTemporary &temporary)
+    void Keep(TWatched &displaced, const TTemporary &temporary)
     {
         if (&displaced != &Displaced)
             Displaced = std::move(displaced);
         Placed = temporary.Info;
-        Changed();
     }
 
     // Writes the content over the file itself, for a file that a new file
@@ -880,10 +886,33 @@ struct TFileRewriter::TState
                                      .arg(FileErrorText(error)));
     }
 
-    void Done()
+    // One attempt, from the read to the checks after the commit; false when
+    // a displaced file was kept for the next attempt.
+    bool Attempt(const TRebuild &rebuild)
     {
+        Resolve();
+        TWatched current;
+        ReadCurrent(current);
+        std::vector<TWatched *> watched{&current};
+        const TContent content = rebuild(ChooseBase(current, watched));
+
+        // A file with other names is written in place: a new file would take
+        // only this one.
+        TTemporary temporary;
+        const bool replace =
+            current.Info.st_nlink == 1 && WriteTemporary(current, content, temporary);
+        CheckBefore(current, watched);
+        const TCommitted committed = replace ? Commit(temporary) : TCommitted::NotAllowed;
+        if (committed == TCommitted::NotAllowed) {
+            WriteInPlace(current, content);
+        } else {
+            SyncFolder(Folder());
+            if (!CheckAfter(committed, temporary, current, watched))
+                return false;
+        }
         Displaced = TWatched();
         InPlaceOriginal.reset();
+        return true;
     }
 };
 
@@ -923,27 +952,15 @@ QString TFileRewriter::WriteRefusal()
 
 void TFileRewriter::Rewrite(const TRebuild &rebuild)
 {
-    TState &state = *m_state;
-    state.Resolve();
-    TWatched current;
-    state.ReadCurrent(current);
-    std::vector<TWatched *> watched{&current};
-    const TContent content = rebuild(state.ChooseBase(current, watched));
-
-    // A file with other names is written in place: a new file would take
-    // only this one.
-    TTemporary temporary;
-    const bool replace =
-        current.Info.st_nlink == 1 && state.WriteTemporary(current, content, temporary);
-    state.CheckBefore(current, watched);
-    const TCommitted committed = replace ? state.Commit(temporary) : TCommitted::NotAllowed;
-    if (committed == TCommitted::NotAllowed) {
-        state.WriteInPlace(current, content);
-    } else {
-        SyncFolder(state.Folder());
-        state.CheckAfter(committed, temporary, current, watched);
-    }
-    state.Done();
+    // A displaced file is taken up at once, without the caller's pause:
+    // until then the path holds our file, which lacks the other program's
+    // change, and a program reading it meanwhile would build on that.
+    // Should it keep happening, the caller's pause gives the other program
+    // time to finish.
+    constexpr int ImmediateAttempts = 4;
+    for (int attempt = 1; !m_state->Attempt(rebuild); ++attempt)
+        if (attempt == ImmediateAttempts)
+            m_state->Changed();
 }
 
 TSteadyRead ReadFileSteadily(const QString &path)

@@ -99,10 +99,12 @@ public:
     // over (a bind mount, a sticky folder) and one whose owner and group a
     // new file could not get. Refuses (EAppError, so the caller retries)
     // while another program has the file open for writing, and when the file
-    // changed between the read and the replacement; when the file the
+    // changed between the read and the replacement. When the file the
     // exchange displaced is not the one read, or took a write just after,
-    // the next call rebuilds from that displaced file. A write in place that
-    // fails leaves the file's old bytes, and the next call builds on those.
+    // the content is rebuilt from that displaced file and put in place
+    // again, at once; should that keep happening, the call refuses and the
+    // next call goes on from the displaced file. A write in place that fails
+    // leaves the file's old bytes, and the next call builds on those.
     // The new content is handed over piece by piece, so that the whole of it
     // never needs to be held: `rebuild` returns a TContent that hands every
     // piece, in order, to the TPut it is given, each time it is called.

@@ -787,23 +787,31 @@ void TstPlatformFiles::traceIsSilentUnlessEnabled()
 
 // Another program writes around the commit: into the file just after the
 // new one took its name (the write lands in the displaced file), into it
-// just before, or renames a new file of its own in just before. The commit
-// is refused, and the next attempt builds on what the other program wrote.
+// just before, or renames a new file of its own in just before. The content
+// is built again at once from what the other program wrote, and put in place.
+// When that keeps happening the rewrite refuses, and the next one goes on
+// from the file displaced last.
 void TstPlatformFiles::rewriteBuildsOnTheDisplacedFile_data()
 {
     QTest::addColumn<TOtherWrite>("otherWrite");
     QTest::addColumn<bool>("exchange");
-    QTest::newRow("written just after the exchange") << TOtherWrite::JustAfterCommit << true;
-    QTest::newRow("written just after a rename") << TOtherWrite::JustAfterCommit << false;
-    QTest::newRow("written just before the exchange") << TOtherWrite::JustBeforeCommit << true;
+    QTest::addColumn<bool>("everyCommit");
+    QTest::newRow("written just after the exchange")
+        << TOtherWrite::JustAfterCommit << true << false;
+    QTest::newRow("written just after a rename") << TOtherWrite::JustAfterCommit << false << false;
+    QTest::newRow("written just before the exchange")
+        << TOtherWrite::JustBeforeCommit << true << false;
     QTest::newRow("new file renamed in before the exchange")
-        << TOtherWrite::NewFileRenamedIn << true;
+        << TOtherWrite::NewFileRenamedIn << true << false;
+    QTest::newRow("new file renamed in before every exchange")
+        << TOtherWrite::NewFileRenamedIn << true << true;
 }
 
 void TstPlatformFiles::rewriteBuildsOnTheDisplacedFile()
 {
     QFETCH(TOtherWrite, otherWrite);
     QFETCH(bool, exchange);
+    QFETCH(bool, everyCommit);
     const QString path = m_driveC + QStringLiteral("/Windows/Logger.INI");
     const QByteArray theirs = "[System]\r\ntheirs=1\r\n";
     QByteArray built;
@@ -813,10 +821,13 @@ void TstPlatformFiles::rewriteBuildsOnTheDisplacedFile()
     };
     Platform::TFileRewriter rewriter(QStringLiteral("C:\\windows\\logger.ini"));
     int other = -1;
+    int commits = 0;
     {
         Platform::TFileTestHooks hooks;
         hooks.NoExchange = !exchange;
         hooks.BeforeCommit = [&] {
+            if (++commits > 1 && !everyCommit)
+                return;
             if (otherWrite == TOtherWrite::NewFileRenamedIn) {
                 QVERIFY(WriteBytes(path + QStringLiteral(".new"), theirs));
                 QVERIFY(::rename(QFile::encodeName(path + QStringLiteral(".new")).constData(),
@@ -830,15 +841,20 @@ void TstPlatformFiles::rewriteBuildsOnTheDisplacedFile()
             }
         };
         hooks.AfterCommit = [&](const QString &) {
-            if (otherWrite == TOtherWrite::JustAfterCommit) {
+            if (commits == 1 && otherWrite == TOtherWrite::JustAfterCommit) {
                 QVERIFY(::write(other, "theirs=1\r\n", 10) == 10);
                 ::close(other);
             }
         };
         const THooks installed(hooks);
-        QVERIFY_THROWS_EXCEPTION(EAppError, rewriter.Rewrite(append));
+        if (everyCommit)
+            QVERIFY_THROWS_EXCEPTION(EAppError, rewriter.Rewrite(append));
+        else
+            rewriter.Rewrite(append);
     }
-    rewriter.Rewrite(append);
+    QCOMPARE(commits, everyCommit ? 4 : 2);
+    if (everyCommit)
+        rewriter.Rewrite(append);
     QCOMPARE(built, theirs);
     QCOMPARE(ReadBytes(path), theirs + "ours=1\r\n");
     QCOMPARE(HiddenEntries(QFileInfo(path).absolutePath()), QStringList());
