@@ -819,28 +819,48 @@ struct TFileRewriter::TState
             Hooks().AfterCommit(committed == TCommitted::Exchanged
                                     ? QFile::decodeName(temporary.Path)
                                     : QString());
+        TWatched *changed = nullptr;
+        TWatched displaced;
         if (committed == TCommitted::Exchanged) {
-            TWatched displaced;
             displaced.Fd = TDescriptor(::open(temporary.Path.constData(),
                                               O_RDONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW |
                                                   O_CLOEXEC));
             if (displaced.Fd.Valid() && ::fstat(displaced.Fd.Get(), &displaced.Info) == 0 &&
-                S_ISREG(displaced.Info.st_mode) && !SameFile(displaced.Info, current.Info)) {
-                Keep(displaced, temporary);
-                return false;
-            }
+                S_ISREG(displaced.Info.st_mode) && !SameFile(displaced.Info, current.Info))
+                changed = &displaced;
         }
-        for (TWatched *file : watched) {
-            if (!Intact(*file)) {
-                Keep(*file, temporary);
-                return false;
-            }
-        }
-        return true;
+        for (auto file = watched.begin(); !changed && file != watched.end(); ++file)
+            if (!Intact(**file))
+                changed = *file;
+        if (!changed)
+            return true;
+        // Built on the file read alone, our file goes back out at once.
+        if (committed != TCommitted::Exchanged || watched.size() > 1 || !SwapBack(temporary))
+            Keep(*changed, temporary);
+        return false;
     }
 
-    // Step 7: a displaced file that is not as read is kept, and the next
-    // attempt builds on it (see ChooseBase).
+    // Step 7, recovery: the displaced file takes the name back, so that
+    // nobody reads ours, which lacks its change, and the next attempt reads
+    // it as usual. False, with the names as they were, when what comes back
+    // is not our file: a third file came in meanwhile.
+    bool SwapBack(const TTemporary &temporary) const
+    {
+        const QByteArray real = Encoded(Real);
+        if (::renameat2(AT_FDCWD, temporary.Path.constData(), AT_FDCWD, real.constData(),
+                        RENAME_EXCHANGE) != 0)
+            return false;
+        struct stat back = {};
+        if (::lstat(temporary.Path.constData(), &back) == 0 && SameFile(back, temporary.Info))
+            return true;
+        (void)::renameat2(AT_FDCWD, temporary.Path.constData(), AT_FDCWD, real.constData(),
+                          RENAME_EXCHANGE);
+        return false;
+    }
+
+    // Step 7, where the names cannot go back: the displaced file is kept,
+    // and the next attempt builds on it while the path holds what we placed
+    // (see ChooseBase).
     void Keep(TWatched &displaced, const TTemporary &temporary)
     {
         if (&displaced != &Displaced)
