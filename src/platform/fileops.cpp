@@ -926,9 +926,11 @@ struct TFileRewriter::TState
         if (committed == TCommitted::NotAllowed) {
             WriteInPlace(current, content);
         } else {
-            SyncFolder(Folder());
+            // The checks come first: until they are done, a program may read
+            // our file while the one it displaced holds a change it lacks.
             if (!CheckAfter(committed, temporary, current, watched))
                 return false;
+            SyncFolder(Folder());
         }
         Displaced = TWatched();
         InPlaceOriginal.reset();
