@@ -512,7 +512,6 @@ bool PathTaken(const QString &path)
     return errno != ENOENT && errno != ENOTDIR;
 }
 
-
 void SetFileTestHooks(TFileTestHooks hooks)
 {
     Hooks() = std::move(hooks);
@@ -582,8 +581,7 @@ TReadOutcome ReadSteady(TWatched &file)
         errno = read ? errno : error;
         return TReadOutcome::Failed;
     }
-    return undisturbed && Unchanged(after, file.Info) ? TReadOutcome::Read
-                                                      : TReadOutcome::Changed;
+    return undisturbed && Unchanged(after, file.Info) ? TReadOutcome::Read : TReadOutcome::Changed;
 }
 
 // Still as it was read, and nobody is writing it.
@@ -816,15 +814,14 @@ struct TFileRewriter::TState
                     const std::vector<TWatched *> &watched)
     {
         if (Hooks().AfterCommit)
-            Hooks().AfterCommit(committed == TCommitted::Exchanged
-                                    ? QFile::decodeName(temporary.Path)
-                                    : QString());
+            Hooks().AfterCommit(
+                committed == TCommitted::Exchanged ? QFile::decodeName(temporary.Path) : QString());
         TWatched *changed = nullptr;
         TWatched displaced;
         if (committed == TCommitted::Exchanged) {
-            displaced.Fd = TDescriptor(::open(temporary.Path.constData(),
-                                              O_RDONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW |
-                                                  O_CLOEXEC));
+            displaced.Fd =
+                TDescriptor(::open(temporary.Path.constData(),
+                                   O_RDONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC));
             if (displaced.Fd.Valid() && ::fstat(displaced.Fd.Get(), &displaced.Info) == 0 &&
                 S_ISREG(displaced.Info.st_mode) && !SameFile(displaced.Info, current.Info))
                 changed = &displaced;

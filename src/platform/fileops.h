@@ -121,17 +121,20 @@ private:
 // Seams for tests: no test needs a race to reach a path of the rewriter.
 struct TFileTestHooks
 {
-    bool NoLeases = false;   // act as where no lease can be had
-    bool NoExchange = false; // act as where names cannot be exchanged
-    std::function<void()> DuringRead; // between a steady read's first look and its read
-                                      // (with NoLeases: a lease would keep a writer waiting)
-    std::function<void()> BeforeCommit; // after the checks, right before the new file is put in place
-    std::function<void(const QString &displaced)> AfterCommit; // right after the new file is
-                                                               // put in place; where the
-                                                               // displaced file now is
-                                                               // (empty without an exchange)
-    std::function<int()> InPlaceWriteFault; // before each write in place: an errno value
-                                            // makes that write fail
+    // Act as where no lease can be had.
+    bool NoLeases = false;
+    // Act as where names cannot be exchanged.
+    bool NoExchange = false;
+    // Between a steady read's first look and its read (with NoLeases: a
+    // lease would keep a writer waiting).
+    std::function<void()> DuringRead;
+    // After the checks, right before the new file is put in place.
+    std::function<void()> BeforeCommit;
+    // Right after the new file is put in place, with where the displaced
+    // file now is (empty without an exchange).
+    std::function<void(const QString &displaced)> AfterCommit;
+    // Before each write in place: an errno value makes that write fail.
+    std::function<int()> InPlaceWriteFault;
 };
 void SetFileTestHooks(TFileTestHooks hooks);
 

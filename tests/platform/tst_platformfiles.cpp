@@ -114,8 +114,7 @@ private:
 class TSmallVolume
 {
 public:
-    TSmallVolume(const QString &folder, const char *options)
-        : m_target(QFile::encodeName(folder))
+    TSmallVolume(const QString &folder, const char *options) : m_target(QFile::encodeName(folder))
     {
         m_mounted = QDir().mkpath(folder) &&
                     ::mount("tmpfs", m_target.constData(), "tmpfs", 0, options) == 0;
@@ -157,7 +156,10 @@ void FillVolume(const QString &folder)
 class THooks
 {
 public:
-    explicit THooks(Platform::TFileTestHooks hooks) { Platform::SetFileTestHooks(std::move(hooks)); }
+    explicit THooks(Platform::TFileTestHooks hooks)
+    {
+        Platform::SetFileTestHooks(std::move(hooks));
+    }
     ~THooks() { Platform::SetFileTestHooks({}); }
     THooks(const THooks &) = delete;
     THooks &operator=(const THooks &) = delete;
@@ -784,7 +786,6 @@ void TstPlatformFiles::traceIsSilentUnlessEnabled()
                                             QStringLiteral("logger.trace|say \"100\"")}));
 }
 
-
 // Another program writes around the commit: into the file just after the
 // new one took its name (the write lands in the displaced file), into it
 // just before, or renames a new file of its own in just before. The content
@@ -914,8 +915,7 @@ void TstPlatformFiles::inPlaceWriteCannotCutTheFile()
             rewriter.Rewrite(rebuild);
             QFAIL("written without a backup");
         } catch (const Platform::EFileUnusable &error) {
-            QVERIFY2(error.Message().endsWith(u"no backup could be made: no room"),
-                     error.what());
+            QVERIFY2(error.Message().endsWith(u"no backup could be made: no room"), error.what());
         }
         QCOMPARE(ReadBytes(file), original);
         return;
@@ -968,7 +968,8 @@ void TstPlatformFiles::steadyRead()
     if (writeDuringRead)
         hooks.DuringRead = [&path] { QVERIFY(WriteBytes(path, "[System]\r\nHalf")); };
     const THooks installed(hooks);
-    const Platform::TSteadyRead read = Platform::ReadFileSteadily(QStringLiteral("C:\\windows\\logger.ini"));
+    const Platform::TSteadyRead read =
+        Platform::ReadFileSteadily(QStringLiteral("C:\\windows\\logger.ini"));
     QCOMPARE(read.Unsteady, unsteady);
     QCOMPARE(read.Content.has_value(), !unsteady);
     if (!unsteady)

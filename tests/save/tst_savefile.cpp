@@ -389,10 +389,10 @@ void TestSaveFile::missingBackupIsNamed()
     QVERIFY(pauses.Pauses().isEmpty());
     if (hardLinked) {
         QCOMPARE(result.FailedUnits, QStringList{QStringLiteral("logger.ini")});
-        QVERIFY2(result.Reason.endsWith(
-                     u"no backup could be made: every backup name from logger.000 to "
-                     u"logger.999 is taken"),
-                 qPrintable(result.Reason));
+        QVERIFY2(
+            result.Reason.endsWith(u"no backup could be made: every backup name from logger.000 to "
+                                   u"logger.999 is taken"),
+            qPrintable(result.Reason));
         QCOMPARE(machine.Ini(), Fixture("pq5.ini"));
     } else {
         QVERIFY(result.Complete());

@@ -651,7 +651,8 @@ private slots:
         QTest::newRow("folder") << QStringLiteral("folder")
                                 << QStringLiteral("logger.ini is a folder, not a file");
         QTest::newRow("dangling link")
-            << QStringLiteral("link") << QStringLiteral("logger.ini is a dangling link, not a file");
+            << QStringLiteral("link")
+            << QStringLiteral("logger.ini is a dangling link, not a file");
     }
 
     void specialFileIsNamed()
