@@ -611,6 +611,8 @@ int Reserve(int fd, qsizetype length, off_t size)
 // Puts the bytes back over the file; false when that failed too.
 bool Restore(int fd, const QByteArray &bytes)
 {
+    if (Hooks().InPlaceWriteFault && Hooks().InPlaceWriteFault() != 0)
+        return false;
     return WriteAllAt(fd, bytes.constData(), bytes.size(), 0) &&
            ::ftruncate(fd, off_t(bytes.size())) == 0 && ::fsync(fd) == 0;
 }

@@ -869,6 +869,7 @@ void TstPlatformFiles::inPlaceWriteCannotCutTheFile_data()
     QTest::addColumn<QString>("fault");
     QTest::newRow("full disk") << QStringLiteral("full");
     QTest::newRow("write fails part-way") << QStringLiteral("part-way");
+    QTest::newRow("write and its undo fail") << QStringLiteral("undo fails");
     QTest::newRow("no backup") << QStringLiteral("no backup");
 }
 
@@ -891,9 +892,10 @@ void TstPlatformFiles::inPlaceWriteCannotCutTheFile()
 
     QByteArray built;
     const QByteArray longer(300 * 1024, 'n');
+    const QByteArray saved = "; saved\r\n";
     const auto rebuild = [&](const QByteArray &current) {
         built = current;
-        return Pieces({current, longer});
+        return Pieces({saved + current, longer});
     };
     Platform::TFileRewriter rewriter(QStringLiteral("C:\\windows\\logger.ini"));
     if (fault == u"full") {
@@ -901,14 +903,18 @@ void TstPlatformFiles::inPlaceWriteCannotCutTheFile()
         QVERIFY_THROWS_EXCEPTION(EAppError, rewriter.Rewrite(rebuild));
         QCOMPARE(ReadBytes(file), original);
         QVERIFY(QFile::remove(folder + QStringLiteral("/filler")));
-    } else if (fault == u"part-way") {
+    } else if (fault != u"no backup") {
+        // The first write lands, the second fails; the undo fails too when asked.
         int writes = 0;
+        const bool undoFails = fault == u"undo fails";
         Platform::TFileTestHooks hooks;
-        hooks.InPlaceWriteFault = [&writes] { return ++writes == 2 ? EIO : 0; };
+        hooks.InPlaceWriteFault = [&] {
+            return ++writes == 2 || (undoFails && writes == 3) ? EIO : 0;
+        };
         const THooks installed(hooks);
         QVERIFY_THROWS_EXCEPTION(EAppError, rewriter.Rewrite(rebuild));
-        QCOMPARE(writes, 2);
-        QCOMPARE(ReadBytes(file), original);
+        QCOMPARE(writes, 3);
+        QCOMPARE(ReadBytes(file) == original, fault == u"part-way");
     } else {
         rewriter.SetNoBackup(QStringLiteral("no room"));
         try {
@@ -922,8 +928,8 @@ void TstPlatformFiles::inPlaceWriteCannotCutTheFile()
     }
     rewriter.Rewrite(rebuild);
     QCOMPARE(built, original);
-    QCOMPARE(ReadBytes(file), original + longer);
-    QCOMPARE(ReadBytes(folder + QStringLiteral("/second")), original + longer);
+    QCOMPARE(ReadBytes(file), saved + original + longer);
+    QCOMPARE(ReadBytes(folder + QStringLiteral("/second")), saved + original + longer);
 }
 
 void TstPlatformFiles::readOnlyFileSystemIsNamed()
