@@ -644,6 +644,10 @@ int RunApplyCommand(const QString &fileName, bool dryRun)
         TLineTable lines;
         TLoggerSettings settings(lines, GetLoggerIniPath());
         const QString iniPath = Platform::ResolveWindowsPath(settings.IniFileName);
+        if (!settings.LoadProblem.isEmpty()) {
+            PrintError(settings.LoadProblem);
+            return ApplyRefused;
+        }
         if (settings.LoggerModel == NoLoggerModel) {
             PrintError(QStringLiteral("no logger is installed: %1 does not exist").arg(iniPath));
             return ApplyRefused;

@@ -223,7 +223,9 @@ void TMainLogic::WMStartup()
         m_ui.ProcessPendingEvents();
         Settings->LoadSettings();
         if (Settings->LoggerModel == NoLoggerModel) {
-            m_ui.ShowNotice(NotInstalledText, TDialogType::Error);
+            m_ui.ShowNotice(Settings->LoadProblem.isEmpty() ? NotInstalledText
+                                                            : Settings->LoadProblem,
+                            TDialogType::Error);
             CloseAndEnd();
         }
         ShowSettings();
@@ -319,6 +321,10 @@ void TMainLogic::RunWizard()
         }
 
         s.LoadSettings();
+        if (!s.LoadProblem.isEmpty()) {
+            m_ui.ShowNotice(s.LoadProblem, TDialogType::Error);
+            return;
+        }
         ShowSettings();
 
         if (m_ui.HasCommandLineSwitch(QStringLiteral("ShowIntro")) &&

@@ -214,6 +214,8 @@ int RunShowCommand(bool json)
     try {
         TLineTable lines;
         const TLoggerSettings settings(lines, GetLoggerIniPath());
+        if (!settings.LoadProblem.isEmpty())
+            throw EAppError(settings.LoadProblem);
         const QString iniPath = Platform::ResolveWindowsPath(settings.IniFileName);
         Print(json ? SettingsToJson(settings, iniPath)
                    : SettingsSummary(settings, iniPath).toUtf8(),

@@ -22,6 +22,12 @@ namespace Platform {
 
 namespace {
 
+TFileTestHooks &Hooks()
+{
+    static TFileTestHooks hooks;
+    return hooks;
+}
+
 // Closes the descriptor when the scope ends.
 class TDescriptor
 {
@@ -73,13 +79,33 @@ bool WriteAll(int fd, const char *data, qsizetype size)
     return true;
 }
 
+bool WriteAllAt(int fd, const char *data, qsizetype size, off_t offset)
+{
+    while (size > 0) {
+        const ssize_t written = ::pwrite(fd, data, size_t(size), offset);
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        data += written;
+        size -= written;
+        offset += written;
+    }
+    return true;
+}
+
 // Writes the pieces of a content to a descriptor, from its current offset
 // on, gathering small pieces into one write. Remembers the first failure
-// and writes nothing after it.
+// and writes nothing after it. `fault`, when set, is asked before each write
+// for an errno value to fail it with.
 class TOutput
 {
 public:
-    explicit TOutput(int fd) : m_fd(fd) { m_buffer.reserve(BufferSize); }
+    explicit TOutput(int fd, std::function<int()> fault = {}) : m_fd(fd), m_fault(std::move(fault))
+    {
+        m_buffer.reserve(BufferSize);
+    }
 
     void Put(QByteArrayView piece)
     {
@@ -117,20 +143,24 @@ private:
 
     void Write(QByteArrayView bytes)
     {
+        if (m_error == 0 && m_fault)
+            m_error = m_fault();
         if (m_error == 0 && !WriteAll(m_fd, bytes.data(), bytes.size()))
             m_error = errno != 0 ? errno : EIO;
     }
 
     int m_fd;
+    std::function<int()> m_fault;
     int m_error = 0;
     qsizetype m_written = 0;
     QByteArray m_buffer;
 };
 
 // Writes the whole content to the descriptor; the errno value of a failure, or 0.
-int WriteContent(int fd, const TFileRewriter::TContent &content, qsizetype *written = nullptr)
+int WriteContent(int fd, const TFileRewriter::TContent &content, qsizetype *written = nullptr,
+                 std::function<int()> fault = {})
 {
-    TOutput output(fd);
+    TOutput output(fd, std::move(fault));
     content([&output](QByteArrayView piece) { output.Put(piece); });
     const int error = output.Finish();
     if (written)
@@ -214,20 +244,45 @@ bool Unchanged(const struct stat &a, const struct stat &b)
            a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
 }
 
-// True when some process has the file open for writing. A read lease is only
-// granted on a file that nobody has open for writing, and it is given back at
-// once. The lease-break signal is one whose default is to be ignored, so that
-// a program opening the file in that instant cannot end this one. Where
-// leases are not available the answer is no.
+// A read lease is only granted on a file that nobody has open for writing,
+// and while it is held a program opening the file for writing waits until it
+// is given back. It can be had only by the file's owner (or the superuser)
+// and only where the file system offers leases. The lease-break signal is
+// one whose default is to be ignored, so that a program opening the file
+// while the lease is held cannot end this one.
+enum class TLease { Held, OpenForWriting, Unavailable };
+
+TLease TakeReadLease(int readOnlyFd)
+{
+    if (Hooks().NoLeases || ::fcntl(readOnlyFd, F_SETSIG, SIGURG) != 0)
+        return TLease::Unavailable;
+    if (::fcntl(readOnlyFd, F_SETLEASE, F_RDLCK) == 0)
+        return TLease::Held;
+    return errno == EAGAIN ? TLease::OpenForWriting : TLease::Unavailable;
+}
+
+// Gives the lease back; false when a writer broke it meanwhile.
+bool ReleaseReadLease(int readOnlyFd)
+{
+    const int held = ::fcntl(readOnlyFd, F_GETLEASE);
+    ::fcntl(readOnlyFd, F_SETLEASE, F_UNLCK);
+    return held == F_RDLCK;
+}
+
+// True when some process has the file open for writing, as far as a lease
+// can tell; where none can be had the answer is no.
 bool OpenForWriting(int readOnlyFd)
 {
-    if (::fcntl(readOnlyFd, F_SETSIG, SIGURG) != 0)
+    switch (TakeReadLease(readOnlyFd)) {
+    case TLease::Held:
+        ReleaseReadLease(readOnlyFd);
         return false;
-    if (::fcntl(readOnlyFd, F_SETLEASE, F_RDLCK) == 0) {
-        ::fcntl(readOnlyFd, F_SETLEASE, F_UNLCK);
-        return false;
+    case TLease::OpenForWriting:
+        return true;
+    case TLease::Unavailable:
+        break;
     }
-    return errno == EAGAIN;
+    return false;
 }
 
 // Temporary files are hidden files beside their target,
@@ -341,7 +396,7 @@ mode_t HiddenBits(const QString &file, const struct stat &info, const QString &b
 }
 
 // Gives the copy the owner, group and mode of the file it copies, less what
-// the copy must not disclose.
+// the copy must not disclose: it never grants anyone more than the source.
 void TakeOwnerAndMode(int fd, const QString &source, const struct stat &info,
                       const QString &copyFolder)
 {
@@ -351,12 +406,20 @@ void TakeOwnerAndMode(int fd, const QString &source, const struct stat &info,
         (void)::fchown(fd, uid_t(-1), info.st_gid);
     struct stat made = {};
     mode_t mode = info.st_mode & 0777;
-    if (::fstat(fd, &made) != 0 || made.st_gid != info.st_gid)
-        mode &= ~mode_t(S_IRWXG);
     char *folder = ::realpath(Encoded(copyFolder).constData(), nullptr);
     const QString realFolder = folder ? QFile::decodeName(folder) : QString();
     std::free(folder);
-    mode &= ~HiddenBits(source, info, realFolder);
+    const mode_t hidden = HiddenBits(source, info, realFolder);
+    if (::fstat(fd, &made) == 0 && made.st_gid == info.st_gid) {
+        mode &= ~hidden;
+    } else {
+        // A copy in another group gives that group what the source gives
+        // everyone and no more: its members are strangers to the source's
+        // group. What the folders keep from either class, they lose alike.
+        mode = (mode & ~mode_t(S_IRWXG)) | (mode & (mode & S_IRWXO) << 3);
+        if (hidden != 0)
+            mode &= ~mode_t(S_IRWXG | S_IRWXO);
+    }
     (void)::fchmod(fd, mode);
 }
 
@@ -400,35 +463,44 @@ std::optional<QByteArray> ReadRegularFile(const QString &path)
     return bytes;
 }
 
-TCopyResult CopyFileExclusive(const QString &source, const QString &target)
+TCopyResult CopyFileExclusive(const QString &source, const QString &target, int *error)
 {
+    int ignored = 0;
+    int &failure = error ? *error : ignored;
     const TResolvedFile file = ResolveFile(source);
-    if (file.Path.isEmpty())
+    if (file.Path.isEmpty()) {
+        failure = file.Error;
         return TCopyResult::Failed;
+    }
     struct stat info = {};
     const TDescriptor from = OpenRegularFile(file.Path, info);
-    if (!from.Valid())
+    if (!from.Valid()) {
+        failure = errno;
         return TCopyResult::Failed;
+    }
 
     const QFileInfo targetInfo(ResolveWindowsPath(target));
     const QString folder = targetInfo.absolutePath();
     const QString temporaryName = targetInfo.completeBaseName() + QStringLiteral(".backup");
     QByteArray temporary;
     TDescriptor to = CreateTemporary(folder, temporaryName, S_IRUSR | S_IWUSR, temporary);
-    if (!to.Valid())
+    if (!to.Valid()) {
+        failure = errno;
         return TCopyResult::Failed;
+    }
     TakeOwnerAndMode(to.Get(), file.Path, info, folder);
     if (!CopyContent(from.Get(), to.Get()) || ::fsync(to.Get()) != 0 || to.Close() != 0) {
+        failure = errno;
         ::unlink(temporary.constData());
         return TCopyResult::Failed;
     }
-    const int error = LinkExclusive(temporary, Encoded(targetInfo.filePath()));
+    failure = LinkExclusive(temporary, Encoded(targetInfo.filePath()));
     ::unlink(temporary.constData());
-    if (error == EEXIST)
+    if (failure == EEXIST)
         return TCopyResult::TargetTaken;
     // The folder is not flushed: a link lost in a crash loses the backup, but
     // can never show a part of one, since the content was flushed first.
-    return error == 0 ? TCopyResult::Copied : TCopyResult::Failed;
+    return failure == 0 ? TCopyResult::Copied : TCopyResult::Failed;
 }
 
 bool PathTaken(const QString &path)
@@ -438,6 +510,43 @@ bool PathTaken(const QString &path)
         return true;
     // A path that cannot be examined is not offered as free.
     return errno != ENOENT && errno != ENOTDIR;
+}
+
+void SetFileTestHooks(TFileTestHooks hooks)
+{
+    Hooks() = std::move(hooks);
+}
+
+QString FileErrorText(int error)
+{
+    if (error == EROFS)
+        return QStringLiteral("the file system is read-only");
+    return SystemMessage(error);
+}
+
+QString SpecialFileKind(const QString &path)
+{
+    const QByteArray native = Encoded(ResolveWindowsPath(path));
+    struct stat info = {};
+    if (::stat(native.constData(), &info) != 0) {
+        if (errno == ELOOP)
+            return QStringLiteral("a loop of links");
+        struct stat link = {};
+        if (errno == ENOENT && ::lstat(native.constData(), &link) == 0 && S_ISLNK(link.st_mode))
+            return QStringLiteral("a dangling link");
+        return {};
+    }
+    if (S_ISREG(info.st_mode))
+        return {};
+    if (S_ISDIR(info.st_mode))
+        return QStringLiteral("a folder");
+    if (S_ISFIFO(info.st_mode))
+        return QStringLiteral("a FIFO");
+    if (S_ISSOCK(info.st_mode))
+        return QStringLiteral("a socket");
+    if (S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode))
+        return QStringLiteral("a device");
+    return QStringLiteral("no regular file");
 }
 
 namespace {
@@ -450,13 +559,29 @@ struct TWatched
     QByteArray Content;
 };
 
-// Reads the file; false when it changed while being read.
-bool ReadSteady(TWatched &file)
+enum class TReadOutcome { Read, BeingWritten, Changed, Failed };
+
+// Reads the file under a read lease where one can be had. Without one, only
+// a change between the looks before and after the read shows a writer.
+// Failed leaves errno set.
+TReadOutcome ReadSteady(TWatched &file)
 {
+    const int fd = file.Fd.Get();
+    const TLease lease = TakeReadLease(fd);
+    if (lease == TLease::OpenForWriting)
+        return TReadOutcome::BeingWritten;
+    bool read = ::fstat(fd, &file.Info) == 0;
+    if (read && Hooks().DuringRead)
+        Hooks().DuringRead();
+    read = read && ReadWhole(fd, file.Info.st_size, file.Content);
+    const int error = errno;
+    const bool undisturbed = lease != TLease::Held || ReleaseReadLease(fd);
     struct stat after = {};
-    return ::fstat(file.Fd.Get(), &file.Info) == 0 &&
-           ReadWhole(file.Fd.Get(), file.Info.st_size, file.Content) &&
-           ::fstat(file.Fd.Get(), &after) == 0 && Unchanged(after, file.Info);
+    if (!read || ::fstat(fd, &after) != 0) {
+        errno = read ? errno : error;
+        return TReadOutcome::Failed;
+    }
+    return undisturbed && Unchanged(after, file.Info) ? TReadOutcome::Read : TReadOutcome::Changed;
 }
 
 // Still as it was read, and nobody is writing it.
@@ -467,16 +592,68 @@ bool Intact(const TWatched &file)
            !OpenForWriting(file.Fd.Get()) && Holds(file.Fd.Get(), file.Content);
 }
 
+// Reserves the blocks of a file of `length` bytes, so that a write up to
+// there cannot run out of space; the errno value of a failure, or 0. Where
+// the file system cannot reserve without growing the file, the file grows
+// (with zeros) and is cut back when that fails.
+int Reserve(int fd, qsizetype length, off_t size)
+{
+    if (length == 0 || ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, off_t(length)) == 0)
+        return 0;
+    if (errno != EOPNOTSUPP && errno != ENOSYS)
+        return errno;
+    const int error = ::posix_fallocate(fd, 0, off_t(length));
+    if (error != 0)
+        (void)::ftruncate(fd, size);
+    return error;
+}
+
+// Puts the bytes back over the file; false when that failed too.
+bool Restore(int fd, const QByteArray &bytes)
+{
+    if (Hooks().InPlaceWriteFault && Hooks().InPlaceWriteFault() != 0)
+        return false;
+    return WriteAllAt(fd, bytes.constData(), bytes.size(), 0) &&
+           ::ftruncate(fd, off_t(bytes.size())) == 0 && ::fsync(fd) == 0;
+}
+
+// A new file beside the one it is to replace; removed with the object
+// unless renamed away.
+struct TTemporary
+{
+    QByteArray Path;
+    struct stat Info = {}; // as written, before it was put in place
+    bool Present = false;
+
+    TTemporary() = default;
+    ~TTemporary()
+    {
+        if (Present)
+            ::unlink(Path.constData());
+    }
+    TTemporary(const TTemporary &) = delete;
+    TTemporary &operator=(const TTemporary &) = delete;
+};
+
+enum class TCommitted { Exchanged, Renamed, NotAllowed };
+
 } // namespace
 
 struct TFileRewriter::TState
 {
-    QString Path;       // as given, for messages
-    QString Real;       // the file, resolved on first use
-    TWatched Overtaken; // the file our last replacement took the place of, written after it
-    struct stat Placed
-    {
-    }; // what that replacement put at the path
+    QString Path;     // as given, for messages
+    QString Real;     // the file, resolved on first use
+    QString NoBackup; // why no backup of the file exists; empty when one does
+    // A file that our last replacement displaced and that was not as read:
+    // the next attempt builds on it, while the path holds what we placed.
+    TWatched Displaced;
+    struct stat Placed = {};
+    // After a write in place that failed: the bytes the file held before it
+    // and the file as the failure left it. Until another program writes the
+    // file, the next attempt builds on those bytes, never on what this save
+    // may have left.
+    std::optional<QByteArray> InPlaceOriginal;
+    struct stat InPlaceLeft = {};
 
     EAppError Failure(const QString &reason) const
     {
@@ -494,7 +671,11 @@ struct TFileRewriter::TState
             throw Unusable(QStringLiteral("the symbolic links do not end"));
         if (error == EINVAL)
             throw Unusable(QStringLiteral("not a regular file"));
-        throw Failure(SystemMessage(error));
+        throw Failure(FileErrorText(error));
+    }
+    [[noreturn]] void Changed() const
+    {
+        throw Failure(QStringLiteral("another program changed the file during the save"));
     }
 
     void Resolve()
@@ -510,25 +691,249 @@ struct TFileRewriter::TState
 
     QString Folder() const { return QFileInfo(Real).path(); }
 
-    // Writes the content over the file itself: for a file that a rename
-    // would split from its other names or cannot replace.
-    void WriteInPlace(const struct stat &info, const TFileRewriter::TContent &content) const
+    // Step 1: the file as it is now, read while nobody writes it.
+    void ReadCurrent(TWatched &current) const
     {
+        current.Fd = OpenRegularFile(Real, current.Info);
+        if (!current.Fd.Valid())
+            FailOn(errno);
+        ReadOrRefuse(current);
+    }
+
+    void ReadOrRefuse(TWatched &file) const
+    {
+        switch (ReadSteady(file)) {
+        case TReadOutcome::Read:
+            return;
+        case TReadOutcome::BeingWritten:
+            throw Failure(QStringLiteral("another program is writing the file"));
+        case TReadOutcome::Changed:
+            throw Failure(QStringLiteral("the file changed while it was read"));
+        case TReadOutcome::Failed:
+            throw Failure(FileErrorText(errno));
+        }
+    }
+
+    // Step 2: the content the new one is built from. Normally the file as
+    // read; the bytes a failed write in place found; or, while the path
+    // still holds what our last replacement put there, the file that
+    // replacement displaced, which another program wrote after it.
+    const QByteArray &ChooseBase(TWatched &current, std::vector<TWatched *> &watched)
+    {
+        if (InPlaceOriginal && Unchanged(current.Info, InPlaceLeft))
+            return *InPlaceOriginal;
+        InPlaceOriginal.reset();
+        if (!Displaced.Fd.Valid())
+            return current.Content;
+        if (!Unchanged(current.Info, Placed)) {
+            Displaced = TWatched();
+            return current.Content;
+        }
+        ReadOrRefuse(Displaced);
+        watched.push_back(&Displaced);
+        return Displaced.Content;
+    }
+
+    // Step 3: the new file beside the old one, with its owner, group and
+    // mode. False, and nothing left behind, when the folder takes no new
+    // file or the new file cannot get the old one's owner and group: then
+    // the file is written in place.
+    bool WriteTemporary(const TWatched &current, const TContent &content,
+                        TTemporary &temporary) const
+    {
+        const mode_t mode = current.Info.st_mode & 07777;
+        TDescriptor fd =
+            CreateTemporary(Folder(), QFileInfo(Real).fileName(), mode, temporary.Path);
+        if (!fd.Valid()) {
+            if (errno == EACCES || errno == EPERM)
+                return false;
+            throw Failure(FileErrorText(errno));
+        }
+        temporary.Present = true;
+        if (::fchown(fd.Get(), current.Info.st_uid, current.Info.st_gid) != 0) {
+            if (errno == EPERM)
+                return false;
+            throw Failure(FileErrorText(errno));
+        }
+        // The mode is set after the owner, which may clear set-id bits.
+        int error = ::fchmod(fd.Get(), mode) == 0 ? 0 : errno;
+        if (error == 0)
+            error = WriteContent(fd.Get(), content);
+        if (error == 0 && ::fsync(fd.Get()) != 0)
+            error = errno;
+        if (error == 0 && ::fstat(fd.Get(), &temporary.Info) != 0)
+            error = errno;
+        if (fd.Close() != 0 && error == 0)
+            error = errno;
+        if (error != 0)
+            throw Failure(FileErrorText(error));
+        return true;
+    }
+
+    // Step 4: the path still names the file read, and every file the new
+    // content depends on is as read.
+    void CheckBefore(const TWatched &current, const std::vector<TWatched *> &watched) const
+    {
+        struct stat now = {};
+        if (::stat(Encoded(Real).constData(), &now) != 0 || !SameFile(now, current.Info))
+            Changed();
+        for (const TWatched *file : watched)
+            if (!Intact(*file))
+                Changed();
+    }
+
+    // Step 5: the new file takes the old one's name. An exchange of the two
+    // names hands back the displaced file at the temporary name; where the
+    // file system has no exchange, a rename replaces it.
+    TCommitted Commit(TTemporary &temporary) const
+    {
+        if (Hooks().BeforeCommit)
+            Hooks().BeforeCommit();
+        const QByteArray real = Encoded(Real);
+        int error = 0;
+        if (!Hooks().NoExchange && ::renameat2(AT_FDCWD, temporary.Path.constData(), AT_FDCWD,
+                                               real.constData(), RENAME_EXCHANGE) == 0)
+            return TCommitted::Exchanged;
+        error = Hooks().NoExchange ? EINVAL : errno;
+        if (error == EINVAL || error == ENOSYS || error == EOPNOTSUPP) {
+            if (::rename(temporary.Path.constData(), real.constData()) == 0) {
+                temporary.Present = false;
+                return TCommitted::Renamed;
+            }
+            error = errno;
+        }
+        // A sticky folder keeps others' files from being replaced, and a
+        // mount point cannot be renamed over.
+        if (error == EPERM || error == EBUSY || error == EXDEV)
+            return TCommitted::NotAllowed;
+        FailOn(error);
+    }
+
+    // Step 6: the file displaced is exactly the one read, unchanged; after a
+    // rename only the files read can be looked at again. False when it is
+    // not: then it is kept for the next attempt.
+    bool CheckAfter(TCommitted committed, const TTemporary &temporary, TWatched &current,
+                    const std::vector<TWatched *> &watched)
+    {
+        if (Hooks().AfterCommit)
+            Hooks().AfterCommit(
+                committed == TCommitted::Exchanged ? QFile::decodeName(temporary.Path) : QString());
+        TWatched *changed = nullptr;
+        TWatched displaced;
+        if (committed == TCommitted::Exchanged) {
+            displaced.Fd =
+                TDescriptor(::open(temporary.Path.constData(),
+                                   O_RDONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC));
+            if (displaced.Fd.Valid() && ::fstat(displaced.Fd.Get(), &displaced.Info) == 0 &&
+                S_ISREG(displaced.Info.st_mode) && !SameFile(displaced.Info, current.Info))
+                changed = &displaced;
+        }
+        for (auto file = watched.begin(); !changed && file != watched.end(); ++file)
+            if (!Intact(**file))
+                changed = *file;
+        if (!changed)
+            return true;
+        // Built on the file read alone, our file goes back out at once.
+        if (committed != TCommitted::Exchanged || watched.size() > 1 || !SwapBack(temporary))
+            Keep(*changed, temporary);
+        return false;
+    }
+
+    // Step 7, recovery: the displaced file takes the name back, so that
+    // nobody reads ours, which lacks its change, and the next attempt reads
+    // it as usual. False, with the names as they were, when what comes back
+    // is not our file: a third file came in meanwhile.
+    bool SwapBack(const TTemporary &temporary) const
+    {
+        const QByteArray real = Encoded(Real);
+        if (::renameat2(AT_FDCWD, temporary.Path.constData(), AT_FDCWD, real.constData(),
+                        RENAME_EXCHANGE) != 0)
+            return false;
+        struct stat back = {};
+        if (::lstat(temporary.Path.constData(), &back) == 0 && SameFile(back, temporary.Info))
+            return true;
+        (void)::renameat2(AT_FDCWD, temporary.Path.constData(), AT_FDCWD, real.constData(),
+                          RENAME_EXCHANGE);
+        return false;
+    }
+
+    // Step 7, where the names cannot go back: the displaced file is kept,
+    // and the next attempt builds on it while the path holds what we placed
+    // (see ChooseBase).
+    void Keep(TWatched &displaced, const TTemporary &temporary)
+    {
+        if (&displaced != &Displaced)
+            Displaced = std::move(displaced);
+        Placed = temporary.Info;
+    }
+
+    // Writes the content over the file itself, for a file that a new file
+    // cannot replace with everything kept. The new length is reserved first,
+    // so a full disk leaves the file untouched, and a write that fails
+    // part-way puts the old bytes back. Not atomic, so never made without a
+    // backup.
+    void WriteInPlace(const TWatched &current, const TContent &content)
+    {
+        if (!NoBackup.isEmpty())
+            throw Unusable(QStringLiteral("it can only be written in place, which is not safe "
+                                          "without a backup, and no backup could be made: %1")
+                               .arg(NoBackup));
         const TDescriptor out(
             ::open(Encoded(Real).constData(), O_WRONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
         struct stat now = {};
         if (!out.Valid() || ::fstat(out.Get(), &now) != 0)
             FailOn(errno);
-        if (!SameFile(now, info))
+        if (!SameFile(now, current.Info))
             throw Failure(QStringLiteral("another program replaced the file during the save"));
-        qsizetype size = 0;
-        int error = WriteContent(out.Get(), content, &size);
-        if (error == 0 && ::ftruncate(out.Get(), off_t(size)) != 0)
+        qsizetype length = 0;
+        content([&length](QByteArrayView piece) { length += piece.size(); });
+        if (const int error = Reserve(out.Get(), length, current.Info.st_size); error != 0)
+            throw Failure(FileErrorText(error));
+
+        int error = WriteContent(out.Get(), content, nullptr, Hooks().InPlaceWriteFault);
+        if (error == 0 && ::ftruncate(out.Get(), off_t(length)) != 0)
             error = errno;
         if (error == 0 && ::fsync(out.Get()) != 0)
             error = errno;
-        if (error != 0)
-            throw Failure(SystemMessage(error));
+        if (error == 0)
+            return;
+        const bool restored = Restore(out.Get(), current.Content);
+        InPlaceOriginal = current.Content;
+        (void)::fstat(out.Get(), &InPlaceLeft);
+        throw Failure(restored ? FileErrorText(error)
+                               : QStringLiteral("%1, and its old content could not be put back")
+                                     .arg(FileErrorText(error)));
+    }
+
+    // One attempt, from the read to the checks after the commit; false when
+    // a displaced file was kept for the next attempt.
+    bool Attempt(const TRebuild &rebuild)
+    {
+        Resolve();
+        TWatched current;
+        ReadCurrent(current);
+        std::vector<TWatched *> watched{&current};
+        const TContent content = rebuild(ChooseBase(current, watched));
+
+        // A file with other names is written in place: a new file would take
+        // only this one.
+        TTemporary temporary;
+        const bool replace =
+            current.Info.st_nlink == 1 && WriteTemporary(current, content, temporary);
+        CheckBefore(current, watched);
+        const TCommitted committed = replace ? Commit(temporary) : TCommitted::NotAllowed;
+        if (committed == TCommitted::NotAllowed) {
+            WriteInPlace(current, content);
+        } else {
+            // The checks come first: until they are done, a program may read
+            // our file while the one it displaced holds a change it lacks.
+            if (!CheckAfter(committed, temporary, current, watched))
+                return false;
+            SyncFolder(Folder());
+        }
+        Displaced = TWatched();
+        InPlaceOriginal.reset();
+        return true;
     }
 };
 
@@ -538,6 +943,11 @@ TFileRewriter::TFileRewriter(const QString &path) : m_state(std::make_unique<TSt
 }
 
 TFileRewriter::~TFileRewriter() = default;
+
+void TFileRewriter::SetNoBackup(const QString &reason)
+{
+    m_state->NoBackup = reason;
+}
 
 QString TFileRewriter::WriteRefusal()
 {
@@ -549,124 +959,58 @@ QString TFileRewriter::WriteRefusal()
         state.FailOn(errno);
     if (!S_ISREG(info.st_mode))
         state.FailOn(EINVAL);
+    if (::access(encoded.constData(), W_OK) != 0 && errno == EROFS)
+        return FileErrorText(EROFS);
     // A file that nobody may write counts as read-only even for the
     // superuser, as a read-only file does on the recorder's own system.
+    // The folder is no reason to refuse: where it takes no new file, the
+    // file is written in place.
     if ((info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 ||
         ::access(encoded.constData(), W_OK) != 0)
         return QStringLiteral("the file is read-only");
-    // The replacement is a new file renamed into the folder, unless the file
-    // has other names and is written in place.
-    if (info.st_nlink == 1 && ::access(Encoded(state.Folder()).constData(), W_OK | X_OK) != 0)
-        return SystemMessage(errno);
     return {};
 }
 
 void TFileRewriter::Rewrite(const TRebuild &rebuild)
 {
-    TState &state = *m_state;
-    state.Resolve();
-    std::vector<TWatched *> watched;
-    TWatched current;
-    current.Fd = OpenRegularFile(state.Real, current.Info);
-    if (!current.Fd.Valid())
-        state.FailOn(errno);
-    if (OpenForWriting(current.Fd.Get()))
-        throw state.Failure(QStringLiteral("another program is writing the file"));
-    if (!ReadSteady(current))
-        throw state.Failure(QStringLiteral("the file changed while it was read"));
-    watched.push_back(&current);
+    // A displaced file is taken up at once, without the caller's pause:
+    // until then the path holds our file, which lacks the other program's
+    // change, and a program reading it meanwhile would build on that.
+    // Should it keep happening, the caller's pause gives the other program
+    // time to finish.
+    constexpr int ImmediateAttempts = 4;
+    for (int attempt = 1; !m_state->Attempt(rebuild); ++attempt)
+        if (attempt == ImmediateAttempts)
+            m_state->Changed();
+}
 
-    // When the path still holds what our last replacement put there, the
-    // new content is built from the file it replaced, which another program
-    // wrote after it; otherwise from the path's file, the newer one.
-    TWatched *base = &current;
-    if (state.Overtaken.Fd.Valid()) {
-        if (!Unchanged(current.Info, state.Placed)) {
-            state.Overtaken = TWatched();
-        } else {
-            if (OpenForWriting(state.Overtaken.Fd.Get()))
-                throw state.Failure(QStringLiteral("another program is writing the file"));
-            if (!ReadSteady(state.Overtaken))
-                throw state.Failure(QStringLiteral("the file changed while it was read"));
-            base = &state.Overtaken;
-            watched.push_back(base);
-        }
+TSteadyRead ReadFileSteadily(const QString &path)
+{
+    TSteadyRead result;
+    const TResolvedFile file = ResolveFile(path);
+    if (file.Path.isEmpty()) {
+        result.Error = file.Error;
+        return result;
     }
-    const TContent content = rebuild(base->Content);
-
-    const auto allIntact = [&watched] {
-        for (const TWatched *file : watched)
-            if (!Intact(*file))
-                return false;
-        return true;
-    };
-    const auto pathNamesCurrent = [&] {
-        struct stat now = {};
-        return ::stat(Encoded(state.Real).constData(), &now) == 0 && SameFile(now, current.Info);
-    };
-    const QString changed = QStringLiteral("another program changed the file during the save");
-
-    const auto writeInPlace = [&] {
-        if (!pathNamesCurrent() || !allIntact())
-            throw state.Failure(changed);
-        state.WriteInPlace(current.Info, content);
-        state.Overtaken = TWatched();
-    };
-    if (current.Info.st_nlink > 1) {
-        writeInPlace();
-        return;
+    TWatched watched;
+    watched.Fd = OpenRegularFile(file.Path, watched.Info);
+    if (!watched.Fd.Valid()) {
+        result.Error = errno;
+        return result;
     }
-
-    const QString folder = state.Folder();
-    const QString fileName = QFileInfo(state.Real).fileName();
-    const mode_t mode = current.Info.st_mode & 07777;
-    QByteArray temporary;
-    TDescriptor fd = CreateTemporary(folder, fileName, mode, temporary);
-    if (!fd.Valid())
-        throw state.Failure(SystemMessage(errno));
-
-    int error = 0;
-    // Not being allowed to give the file away is no reason to fail the
-    // write; the mode is set after the owner, which may clear set-id bits.
-    if (::fchown(fd.Get(), current.Info.st_uid, current.Info.st_gid) != 0 && errno != EPERM)
-        error = errno;
-    if (error == 0 && ::fchmod(fd.Get(), mode) != 0)
-        error = errno;
-    if (error == 0)
-        error = WriteContent(fd.Get(), content);
-    if (error == 0 && ::fsync(fd.Get()) != 0)
-        error = errno;
-    struct stat placed = {};
-    if (error == 0 && ::fstat(fd.Get(), &placed) != 0)
-        error = errno;
-    if (fd.Close() != 0 && error == 0)
-        error = errno;
-    if (error == 0 && (!pathNamesCurrent() || !allIntact())) {
-        ::unlink(temporary.constData());
-        throw state.Failure(changed);
+    switch (ReadSteady(watched)) {
+    case TReadOutcome::Read:
+        result.Content = std::move(watched.Content);
+        break;
+    case TReadOutcome::BeingWritten:
+    case TReadOutcome::Changed:
+        result.Unsteady = true;
+        break;
+    case TReadOutcome::Failed:
+        result.Error = errno;
+        break;
     }
-    if (error == 0 && ::rename(temporary.constData(), Encoded(state.Real).constData()) != 0)
-        error = errno;
-    if (error != 0) {
-        ::unlink(temporary.constData());
-        if (error != EBUSY)
-            throw state.Failure(SystemMessage(error));
-        writeInPlace(); // a mount point cannot be renamed over
-        return;
-    }
-    SyncFolder(folder);
-
-    // A program that had the replaced file open may have written it after
-    // the check; then the next attempt builds on what it wrote.
-    for (TWatched *file : watched) {
-        if (!Intact(*file)) {
-            if (file != &state.Overtaken)
-                state.Overtaken = std::move(*file);
-            state.Placed = placed;
-            throw state.Failure(changed);
-        }
-    }
-    state.Overtaken = TWatched();
+    return result;
 }
 
 } // namespace Platform

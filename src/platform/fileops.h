@@ -37,6 +37,28 @@ TResolvedFile ResolveFile(const QString &path);
 // or a device in the file's place is refused, not opened for a read.
 std::optional<QByteArray> ReadRegularFile(const QString &path);
 
+// A read of the regular file at the path that another program was not in
+// the middle of writing. The read holds a read lease where one can be had,
+// which keeps writers out while it lasts and tells of one that has the file
+// open; elsewhere only a change seen between before and after the read
+// betrays a writer.
+struct TSteadyRead
+{
+    std::optional<QByteArray> Content; // nullopt when not read
+    bool Unsteady = false; // being written, or changed during the read: read again later
+    int Error = 0;         // the errno value when it could not be read at all
+};
+TSteadyRead ReadFileSteadily(const QString &path);
+
+// What stands at the path in place of a regular file, as a user would call
+// it ("a FIFO", "a folder", "a dangling link", ...); empty when the path
+// holds a regular file or nothing at all.
+QString SpecialFileKind(const QString &path);
+
+// The system's text for an errno value, with a read-only file system named
+// as such and not as a read-only file.
+QString FileErrorText(int error);
+
 enum class TCopyResult { Copied, TargetTaken, Failed };
 
 // Copies the regular file at source (its links followed) to a target that
@@ -46,7 +68,8 @@ enum class TCopyResult { Copied, TargetTaken, Failed };
 // link (even a dangling one) counts as taken. The copy gets the source's
 // mode, owner and group, but never lets read anyone whom the folders above
 // the source keep out. Anything but a regular file at source fails at once.
-TCopyResult CopyFileExclusive(const QString &source, const QString &target);
+// On failure `error`, when given, receives the errno value.
+TCopyResult CopyFileExclusive(const QString &source, const QString &target, int *error = nullptr);
 
 // True when anything, a dangling link included, occupies the path.
 bool PathTaken(const QString &path);
@@ -66,14 +89,22 @@ public:
     // Throws EFileUnusable when the file cannot be used at all.
     QString WriteRefusal();
 
+    // No backup of the file exists, for that reason: a write in place, which
+    // is not atomic, is then refused (EFileUnusable) instead of made.
+    void SetNoBackup(const QString &reason);
+
     // Makes the file's new content with `rebuild` from its current content
-    // and puts it in place: by an atomic rename, or, for a file with other
-    // hard links or one that cannot be renamed over (a bind mount), by
-    // writing it in place. Refuses (EAppError, so the caller retries) while
-    // another program has the file open for writing, and when the file
-    // changed between the read and the replacement or took a write in the
-    // replaced copy just after it; the next call then rebuilds from what the
-    // other program wrote.
+    // and puts it in place: by an atomic exchange of names, or by writing it
+    // in place for a file with other hard links, one that cannot be renamed
+    // over (a bind mount, a sticky folder) and one whose owner and group a
+    // new file could not get. Refuses (EAppError, so the caller retries)
+    // while another program has the file open for writing, and when the file
+    // changed between the read and the replacement. When the file the
+    // exchange displaced is not the one read, or took a write just after,
+    // the content is rebuilt from that displaced file and put in place
+    // again, at once; should that keep happening, the call refuses and the
+    // next call goes on from the displaced file. A write in place that fails
+    // leaves the file's old bytes, and the next call builds on those.
     // The new content is handed over piece by piece, so that the whole of it
     // never needs to be held: `rebuild` returns a TContent that hands every
     // piece, in order, to the TPut it is given, each time it is called.
@@ -86,5 +117,25 @@ private:
     struct TState;
     std::unique_ptr<TState> m_state;
 };
+
+// Seams for tests: no test needs a race to reach a path of the rewriter.
+struct TFileTestHooks
+{
+    // Act as where no lease can be had.
+    bool NoLeases = false;
+    // Act as where names cannot be exchanged.
+    bool NoExchange = false;
+    // Between a steady read's first look and its read (with NoLeases: a
+    // lease would keep a writer waiting).
+    std::function<void()> DuringRead;
+    // After the checks, right before the new file is put in place.
+    std::function<void()> BeforeCommit;
+    // Right after the new file is put in place, with where the displaced
+    // file now is (empty without an exchange).
+    std::function<void(const QString &displaced)> AfterCommit;
+    // Before each write in place: an errno value makes that write fail.
+    std::function<int()> InPlaceWriteFault;
+};
+void SetFileTestHooks(TFileTestHooks hooks);
 
 } // namespace Platform

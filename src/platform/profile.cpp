@@ -1019,6 +1019,8 @@ public:
         m_pending.Clear();
     }
 
+    void SetNoBackup(const QString &reason) override { m_file.SetNoBackup(reason); }
+
 private:
     QString m_path;
     TFileRewriter m_file;

@@ -90,6 +90,9 @@ public:
     virtual void WriteString(const QString &section, const QString &key, const QString &value) = 0;
     // Commits every write so far; throws EAppError when that fails.
     virtual void Flush() = 0;
+    // No backup of the file exists, for that reason: a commit that could
+    // only write the file in place refuses instead.
+    virtual void SetNoBackup(const QString &reason) { (void)reason; }
 };
 
 std::unique_ptr<TProfileWriter> OpenProfileWriter(const QString &path);

@@ -2,8 +2,11 @@
 
 #include "platform/apperror.h"
 #include "platform/asciicase.h"
+#include "platform/fileops.h"
+#include "platform/systemcalls.h"
 #include "platform/winpath.h"
 #include "settings/dmmain.h"
+#include "settings/retryrule.h"
 #include "settings/settingutil.h"
 
 #include <algorithm>
@@ -51,6 +54,27 @@ const std::array<TDeviceType, 8> DeviceTypes = {{
     {u"PQ9W", 8, 16, true},
 }};
 
+const QString IniName = QStringLiteral("logger.ini");
+
+// The file's content once nobody is writing it, read again under the save's
+// attempt rule while somebody is; nullopt with the problem set when no
+// steady read came, and with no problem when the file cannot be read at all.
+std::optional<QByteArray> ReadSteadyContent(const QString &path, QString &problem)
+{
+    for (int attempt = 1; attempt <= MaxAttempts; ++attempt) {
+        if (attempt > 1)
+            Platform::Sleep(RetryPauseMs);
+        Platform::TSteadyRead read = Platform::ReadFileSteadily(path);
+        if (!read.Unsteady)
+            return std::move(read.Content);
+    }
+    problem = QStringLiteral("%1 could not be loaded: another program kept writing it for %2 "
+                             "seconds; nothing was loaded.")
+                  .arg(IniName)
+                  .arg(MaxAttempts * RetryPauseMs / 1000);
+    return std::nullopt;
+}
+
 constexpr qint32 UnknownModelChannels = 8;
 constexpr qint32 WideTriggerModel = 8;
 
@@ -86,14 +110,22 @@ TLoggerSettings::~TLoggerSettings() = default;
 
 void TLoggerSettings::LoadSettings()
 {
+    LoadProblem.clear();
     if (!Platform::FileExists(IniFileName)) {
         LoggerModel = NoLoggerModel;
+        if (const QString kind = Platform::SpecialFileKind(IniFileName); !kind.isEmpty())
+            LoadProblem = QStringLiteral("%1 is %2, not a file").arg(IniName, kind);
         return;
     }
+    // Never built from a file another program is part-way through writing:
+    // then nothing changes but the problem.
+    const std::optional<QByteArray> content = ReadSteadyContent(IniFileName, LoadProblem);
+    if (!LoadProblem.isEmpty())
+        return;
     // A file that exists but cannot be read reads like an empty one: every
     // key takes its default, as the profile calls do.
     const Platform::TProfileDocument ini =
-        Platform::TProfileDocument::Load(IniFileName).value_or(Platform::TProfileDocument());
+        content ? Platform::TProfileDocument::FromBytes(*content) : Platform::TProfileDocument();
 
     Device = UpperAscii(ini.ReadString(u"System", u"Device", QStringLiteral("unknown")));
     if (Device == u"UNKNOWN")

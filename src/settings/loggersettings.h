@@ -111,8 +111,9 @@ public:
     qint32 DecodeDevice(const QString &deviceType);
     static QString ModelNameOf(qint32 model);
     TSaveResult SaveSettings(TSaveMode mode = TSaveMode::Write);
-    // Returns the name of the copy made, empty when none was made.
-    QString BackupIniFile(const QString &iniFileName);
+    // Returns the name of the copy made, empty when none was made; `error`,
+    // when given, then receives why.
+    QString BackupIniFile(const QString &iniFileName, QString *error = nullptr);
     void BudgetMaxMegabytes();
 
     TLineTable &Lines() { return *m_lines; }
@@ -138,6 +139,10 @@ public:
     qint32 DeviceTypeCount = 0;
     qint32 DeviceCount = 0;
     bool SimplePurgeMode = false;
+
+    // Why the last load could not read logger.ini; empty when it could (or
+    // the file is simply missing: LoggerModel 0 says that).
+    QString LoadProblem;
 
     // The INI access object a save uses; tests replace it.
     using TWriterFactory =

@@ -1,6 +1,7 @@
 #include "settings/dmmain.h"
 #include "settings/hourglass.h"
 #include "settings/loggersettings.h"
+#include "settings/retryrule.h"
 #include "settings/settingutil.h"
 
 #include "platform/apperror.h"
@@ -13,8 +14,6 @@
 
 namespace {
 
-constexpr int MaxAttempts = 150;
-constexpr int RetryPauseMs = 250;
 constexpr int BackupSlots = 1000;
 
 const QString SystemSection = QStringLiteral("System");
@@ -105,7 +104,10 @@ TSaveResult TLoggerSettings::SaveSettings(TSaveMode mode)
     const std::unique_ptr<Platform::TProfileWriter> writer =
         WriterFactory ? WriterFactory(IniFileName) : Platform::OpenProfileWriter(IniFileName);
     const THourglass hourglass;
-    const QString backup = BackupIniFile(IniFileName);
+    QString backupError;
+    const QString backup = BackupIniFile(IniFileName, &backupError);
+    if (backup.isEmpty())
+        writer->SetNoBackup(backupError);
     // The writer holds the writes until its commit, so a file that turns out
     // to be gone or no regular file has received none of them.
     TSaveResult result;
@@ -116,6 +118,7 @@ TSaveResult TLoggerSettings::SaveSettings(TSaveMode mode)
         result.Reason = error.Message();
     }
     result.BackupFile = backup;
+    result.BackupError = backupError;
     return result;
 }
 
@@ -193,20 +196,29 @@ TSaveResult TLoggerSettings::WriteAndCommit(Platform::TProfileWriter &writer)
     return result;
 }
 
-QString TLoggerSettings::BackupIniFile(const QString &iniFileName)
+QString TLoggerSettings::BackupIniFile(const QString &iniFileName, QString *error)
 {
+    QString ignored;
+    QString &reason = error ? *error : ignored;
+    reason.clear();
     for (int slot = 0; slot < BackupSlots; ++slot) {
         const QString candidate = BackupName(iniFileName, slot);
         if (Platform::PathTaken(candidate))
             continue;
-        switch (Platform::CopyFileExclusive(iniFileName, candidate)) {
+        int failure = 0;
+        switch (Platform::CopyFileExclusive(iniFileName, candidate, &failure)) {
         case Platform::TCopyResult::TargetTaken:
             continue; // taken since we looked: the next slot
         case Platform::TCopyResult::Copied:
             return candidate;
         case Platform::TCopyResult::Failed: // e.g. no logger.ini: the slot stays free
+            reason = QStringLiteral("Cannot copy %1 to %2: %3")
+                         .arg(IniUnitName, BackupName(IniUnitName, slot),
+                              Platform::FileErrorText(failure));
             return {};
         }
     }
+    reason = QStringLiteral("every backup name from %1 to %2 is taken")
+                 .arg(BackupName(IniUnitName, 0), BackupName(IniUnitName, BackupSlots - 1));
     return {};
 }

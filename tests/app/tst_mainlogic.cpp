@@ -11,6 +11,8 @@
 #include <QScopeGuard>
 #include <QTest>
 
+#include <sys/stat.h>
+
 namespace {
 
 const TButtons YesNo = TButton::Yes | TButton::No;
@@ -193,6 +195,7 @@ private slots:
     void init() { TMainLogic::PathWarningShown = false; }
 
     void startupFillsTheWindow();
+    void startupNamesWhatIsNoFile();
     void wizardSequences_data();
     void wizardSequences();
     void t1Rows_data();
@@ -235,6 +238,17 @@ void TestMainLogic::startupFillsTheWindow()
 
 // The whole run: start-up, and Run Wizard unless "auto" started it already.
 // No row writes logger.ini, so the file must be unchanged afterwards.
+// Something other than a file at logger.ini is named, not called missing.
+void TestMainLogic::startupNamesWhatIsNoFile()
+{
+    TRun run{QString()};
+    QVERIFY(::mkfifo(QFile::encodeName(run.Machine.IniPath()).constData(), 0600) == 0);
+    run.Ui.Expect(TScript{Notice("logger.ini is a FIFO, not a file", D::Error), CloseWindow()});
+    run.Logic.WMStartup();
+    QVERIFY2(run.Ui.Finished(), qPrintable(run.Ui.Report()));
+    QVERIFY(run.Logic.Closed());
+}
+
 void TestMainLogic::wizardSequences_data()
 {
     QTest::addColumn<QString>("fixture");

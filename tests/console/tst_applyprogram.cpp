@@ -9,6 +9,8 @@
 #include <QProcess>
 #include <QTest>
 
+#include <sys/stat.h>
+
 namespace {
 
 const QString Program = QStringLiteral(LW_BINARY_DIR "/src/logger-wizard");
@@ -165,6 +167,9 @@ void TestApplyProgram::faultsAreReportedAndWriteNothing_data()
     QTest::newRow("no logger installed")
         << QString() << Apply(QStringLiteral("-")) << QByteArray("{}")
         << QByteArray("logger-wizard: no logger is installed: ");
+    QTest::newRow("a FIFO at logger.ini")
+        << QStringLiteral("fifo") << Apply(QStringLiteral("-")) << QByteArray("{}")
+        << QByteArray("logger-wizard: logger.ini is a FIFO, not a file\n");
 }
 
 void TestApplyProgram::faultsAreReportedAndWriteNothing()
@@ -175,13 +180,18 @@ void TestApplyProgram::faultsAreReportedAndWriteNothing()
     QFETCH(QByteArray, errors);
 
     const TScratchPrefix prefix;
-    QVERIFY(prefix.IsValid() && (ini.isEmpty() || prefix.PutIni(Fixture(ini))));
+    const bool fifo = ini == u"fifo";
+    QVERIFY(prefix.IsValid());
+    if (fifo)
+        QVERIFY(::mkfifo(QFile::encodeName(prefix.IniPath()).constData(), 0600) == 0);
+    else
+        QVERIFY(ini.isEmpty() || prefix.PutIni(Fixture(ini)));
     const TRun run = Run(prefix, arguments, input);
     QVERIFY(run.Finished);
     QCOMPARE(run.ExitCode, 2);
     QCOMPARE(run.Out, QByteArray());
     QVERIFY2(run.Err.startsWith(errors), run.Err.constData());
-    if (!ini.isEmpty())
+    if (!ini.isEmpty() && !fifo)
         QCOMPARE(prefix.Ini(), Fixture(ini));
     QVERIFY(!QFile::exists(prefix.BackupPath(0)));
 }

@@ -13,7 +13,10 @@
 
 #include <optional>
 
+#include <cerrno>
 #include <cstring>
+
+#include <fcntl.h>
 
 #include <sys/mount.h>
 #include <sys/socket.h>
@@ -106,7 +109,67 @@ private:
     bool m_mounted = false;
 };
 
+// A small tmpfs mounted at a folder while the object lives; not mounted
+// when the system does not allow it.
+class TSmallVolume
+{
+public:
+    TSmallVolume(const QString &folder, const char *options) : m_target(QFile::encodeName(folder))
+    {
+        m_mounted = QDir().mkpath(folder) &&
+                    ::mount("tmpfs", m_target.constData(), "tmpfs", 0, options) == 0;
+    }
+    ~TSmallVolume()
+    {
+        if (m_mounted)
+            ::umount(m_target.constData());
+    }
+    TSmallVolume(const TSmallVolume &) = delete;
+    TSmallVolume &operator=(const TSmallVolume &) = delete;
+    bool IsMounted() const { return m_mounted; }
+    bool MakeReadOnly() const
+    {
+        return ::mount("tmpfs", m_target.constData(), "tmpfs", MS_REMOUNT | MS_RDONLY, nullptr) ==
+               0;
+    }
+
+private:
+    QByteArray m_target;
+    bool m_mounted = false;
+};
+
+// Fills the volume that holds the folder until a write fails.
+void FillVolume(const QString &folder)
+{
+    QFile filler(folder + QStringLiteral("/filler"));
+    if (!filler.open(QIODevice::WriteOnly))
+        return;
+    const QByteArray block(4096, 'f');
+    while (filler.write(block) == block.size() && filler.flush()) {
+    }
+    // What is left is less than a block, but may take some bytes.
+    while (filler.write("f", 1) == 1 && filler.flush()) {
+    }
+}
+
+// The test hooks of the file operations while the object lives.
+class THooks
+{
+public:
+    explicit THooks(Platform::TFileTestHooks hooks)
+    {
+        Platform::SetFileTestHooks(std::move(hooks));
+    }
+    ~THooks() { Platform::SetFileTestHooks({}); }
+    THooks(const THooks &) = delete;
+    THooks &operator=(const THooks &) = delete;
+};
+
+enum class TOtherWrite { JustAfterCommit, JustBeforeCommit, NewFileRenamedIn };
+
 } // namespace
+
+Q_DECLARE_METATYPE(TOtherWrite)
 
 class TstPlatformFiles : public QObject
 {
@@ -138,6 +201,14 @@ private slots:
     void rewriteInPlace_data();
     void rewriteInPlace();
     void rewriteRemovesStaleTemporaries();
+    void rewriteBuildsOnTheDisplacedFile_data();
+    void rewriteBuildsOnTheDisplacedFile();
+    void inPlaceWriteCannotCutTheFile_data();
+    void inPlaceWriteCannotCutTheFile();
+    void readOnlyFileSystemIsNamed();
+    void steadyRead_data();
+    void steadyRead();
+    void specialFileKind();
 
     void measureVolume();
     void volumeMeasurerCanBeReplaced();
@@ -713,6 +784,219 @@ void TstPlatformFiles::traceIsSilentUnlessEnabled()
     Platform::OutputDebugString(QStringLiteral("say \"100\""));
     QCOMPARE(trace.Messages(), (QStringList{QStringLiteral("logger.trace|Retry"),
                                             QStringLiteral("logger.trace|say \"100\"")}));
+}
+
+// Another program writes around the commit: into the file just after the
+// new one took its name (the write lands in the displaced file), into it
+// just before, or renames a new file of its own in just before. The content
+// is built again at once from what the other program wrote, and put in place.
+// When that keeps happening the rewrite refuses, and the next one goes on
+// from the file displaced last.
+void TstPlatformFiles::rewriteBuildsOnTheDisplacedFile_data()
+{
+    QTest::addColumn<TOtherWrite>("otherWrite");
+    QTest::addColumn<bool>("exchange");
+    QTest::addColumn<bool>("everyCommit");
+    QTest::newRow("written just after the exchange")
+        << TOtherWrite::JustAfterCommit << true << false;
+    QTest::newRow("written just after a rename") << TOtherWrite::JustAfterCommit << false << false;
+    QTest::newRow("written just before the exchange")
+        << TOtherWrite::JustBeforeCommit << true << false;
+    QTest::newRow("new file renamed in before the exchange")
+        << TOtherWrite::NewFileRenamedIn << true << false;
+    QTest::newRow("new file renamed in before every exchange")
+        << TOtherWrite::NewFileRenamedIn << true << true;
+}
+
+void TstPlatformFiles::rewriteBuildsOnTheDisplacedFile()
+{
+    QFETCH(TOtherWrite, otherWrite);
+    QFETCH(bool, exchange);
+    QFETCH(bool, everyCommit);
+    const QString path = m_driveC + QStringLiteral("/Windows/Logger.INI");
+    const QByteArray theirs = "[System]\r\ntheirs=1\r\n";
+    QByteArray built;
+    const auto append = [&built](const QByteArray &current) {
+        built = current;
+        return Pieces({current, "ours=1\r\n"});
+    };
+    Platform::TFileRewriter rewriter(QStringLiteral("C:\\windows\\logger.ini"));
+    int other = -1;
+    int commits = 0;
+    {
+        Platform::TFileTestHooks hooks;
+        hooks.NoExchange = !exchange;
+        hooks.BeforeCommit = [&] {
+            if (++commits > 1 && !everyCommit)
+                return;
+            if (otherWrite == TOtherWrite::NewFileRenamedIn) {
+                QVERIFY(WriteBytes(path + QStringLiteral(".new"), theirs));
+                QVERIFY(::rename(QFile::encodeName(path + QStringLiteral(".new")).constData(),
+                                 QFile::encodeName(path).constData()) == 0);
+                return;
+            }
+            other = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_APPEND);
+            if (otherWrite == TOtherWrite::JustBeforeCommit) {
+                QVERIFY(::write(other, "theirs=1\r\n", 10) == 10);
+                ::close(other);
+            }
+        };
+        hooks.AfterCommit = [&](const QString &) {
+            if (commits == 1 && otherWrite == TOtherWrite::JustAfterCommit) {
+                QVERIFY(::write(other, "theirs=1\r\n", 10) == 10);
+                ::close(other);
+            }
+        };
+        const THooks installed(hooks);
+        if (everyCommit)
+            QVERIFY_THROWS_EXCEPTION(EAppError, rewriter.Rewrite(append));
+        else
+            rewriter.Rewrite(append);
+    }
+    QCOMPARE(commits, everyCommit ? 4 : 2);
+    if (everyCommit)
+        rewriter.Rewrite(append);
+    QCOMPARE(built, theirs);
+    QCOMPARE(ReadBytes(path), theirs + "ours=1\r\n");
+    QCOMPARE(HiddenEntries(QFileInfo(path).absolutePath()), QStringList());
+}
+
+// A file written in place (it has a second hard link): a full disk leaves it
+// untouched, a write that fails part-way puts its old bytes back and the
+// next attempt builds on those, and without a backup nothing is written.
+void TstPlatformFiles::inPlaceWriteCannotCutTheFile_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::newRow("full disk") << QStringLiteral("full");
+    QTest::newRow("write fails part-way") << QStringLiteral("part-way");
+    QTest::newRow("write and its undo fail") << QStringLiteral("undo fails");
+    QTest::newRow("no backup") << QStringLiteral("no backup");
+}
+
+void TstPlatformFiles::inPlaceWriteCannotCutTheFile()
+{
+    QFETCH(QString, fault);
+    const QString folder = m_prefix->Root() + QStringLiteral("/small");
+    const TSmallVolume volume(folder, "size=1m");
+    if (!volume.IsMounted())
+        QSKIP("needs the superuser to mount a small tmpfs");
+    const QString file = folder + QStringLiteral("/logger.ini");
+    QByteArray original = "[System]\r\n";
+    for (int n = 0; n < 2000; ++n)
+        original += "Key" + QByteArray::number(n) + "=" + QByteArray(100, 'v') + "\r\n";
+    QVERIFY(WriteBytes(file, original));
+    QVERIFY(::link(QFile::encodeName(file).constData(),
+                   QFile::encodeName(folder + QStringLiteral("/second")).constData()) == 0);
+    QVERIFY(QFile::remove(m_driveC + QStringLiteral("/Windows/Logger.INI")));
+    QVERIFY(MakeLink(file, m_driveC + QStringLiteral("/Windows/Logger.INI")));
+
+    QByteArray built;
+    const QByteArray longer(300 * 1024, 'n');
+    const QByteArray saved = "; saved\r\n";
+    const auto rebuild = [&](const QByteArray &current) {
+        built = current;
+        return Pieces({saved + current, longer});
+    };
+    Platform::TFileRewriter rewriter(QStringLiteral("C:\\windows\\logger.ini"));
+    if (fault == u"full") {
+        FillVolume(folder);
+        QVERIFY_THROWS_EXCEPTION(EAppError, rewriter.Rewrite(rebuild));
+        QCOMPARE(ReadBytes(file), original);
+        QVERIFY(QFile::remove(folder + QStringLiteral("/filler")));
+    } else if (fault != u"no backup") {
+        // The first write lands, the second fails; the undo fails too when asked.
+        int writes = 0;
+        const bool undoFails = fault == u"undo fails";
+        Platform::TFileTestHooks hooks;
+        hooks.InPlaceWriteFault = [&] {
+            return ++writes == 2 || (undoFails && writes == 3) ? EIO : 0;
+        };
+        const THooks installed(hooks);
+        QVERIFY_THROWS_EXCEPTION(EAppError, rewriter.Rewrite(rebuild));
+        QCOMPARE(writes, 3);
+        QCOMPARE(ReadBytes(file) == original, fault == u"part-way");
+    } else {
+        rewriter.SetNoBackup(QStringLiteral("no room"));
+        try {
+            rewriter.Rewrite(rebuild);
+            QFAIL("written without a backup");
+        } catch (const Platform::EFileUnusable &error) {
+            QVERIFY2(error.Message().endsWith(u"no backup could be made: no room"), error.what());
+        }
+        QCOMPARE(ReadBytes(file), original);
+        return;
+    }
+    rewriter.Rewrite(rebuild);
+    QCOMPARE(built, original);
+    QCOMPARE(ReadBytes(file), saved + original + longer);
+    QCOMPARE(ReadBytes(folder + QStringLiteral("/second")), saved + original + longer);
+}
+
+void TstPlatformFiles::readOnlyFileSystemIsNamed()
+{
+    const QString folder = m_prefix->Root() + QStringLiteral("/readonly");
+    const TSmallVolume volume(folder, "size=64k");
+    if (!volume.IsMounted())
+        QSKIP("needs the superuser to mount a small tmpfs");
+    QVERIFY(WriteBytes(folder + QStringLiteral("/logger.ini"), "[System]\r\n"));
+    QVERIFY(volume.MakeReadOnly());
+    Platform::TFileRewriter rewriter(folder + QStringLiteral("/logger.ini"));
+    QCOMPARE(rewriter.WriteRefusal(), QStringLiteral("the file system is read-only"));
+}
+
+// A read holds a lease where it can; where it cannot, a writer that holds the
+// file open but does not write goes unseen, and a write during the read is
+// still caught by the looks before and after.
+void TstPlatformFiles::steadyRead_data()
+{
+    QTest::addColumn<bool>("leases");
+    QTest::addColumn<bool>("writerOpen");
+    QTest::addColumn<bool>("writeDuringRead");
+    QTest::addColumn<bool>("unsteady");
+    QTest::newRow("lease, nobody writing") << true << false << false << false;
+    QTest::newRow("lease, open for writing") << true << true << false << true;
+    QTest::newRow("no lease, open for writing") << false << true << false << false;
+    QTest::newRow("no lease, written during the read") << false << false << true << true;
+}
+
+void TstPlatformFiles::steadyRead()
+{
+    QFETCH(bool, leases);
+    QFETCH(bool, writerOpen);
+    QFETCH(bool, writeDuringRead);
+    QFETCH(bool, unsteady);
+    const QString path = m_driveC + QStringLiteral("/Windows/Logger.INI");
+    QFile writer(path);
+    if (writerOpen)
+        QVERIFY(writer.open(QIODevice::Append));
+    Platform::TFileTestHooks hooks;
+    hooks.NoLeases = !leases;
+    if (writeDuringRead)
+        hooks.DuringRead = [&path] { QVERIFY(WriteBytes(path, "[System]\r\nHalf")); };
+    const THooks installed(hooks);
+    const Platform::TSteadyRead read =
+        Platform::ReadFileSteadily(QStringLiteral("C:\\windows\\logger.ini"));
+    QCOMPARE(read.Unsteady, unsteady);
+    QCOMPARE(read.Content.has_value(), !unsteady);
+    if (!unsteady)
+        QCOMPARE(*read.Content, QByteArray("[System]\r\n"));
+}
+
+void TstPlatformFiles::specialFileKind()
+{
+    const QString path = m_driveC + QStringLiteral("/Windows/Logger.INI");
+    const QString windowsPath = QStringLiteral("C:\\windows\\logger.ini");
+    QCOMPARE(Platform::SpecialFileKind(windowsPath), QString());
+    QVERIFY(QFile::remove(path));
+    QCOMPARE(Platform::SpecialFileKind(windowsPath), QString());
+    QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
+    QCOMPARE(Platform::SpecialFileKind(windowsPath), QStringLiteral("a FIFO"));
+    QVERIFY(QFile::remove(path));
+    QVERIFY(MakeLink(QStringLiteral("nowhere"), path));
+    QCOMPARE(Platform::SpecialFileKind(windowsPath), QStringLiteral("a dangling link"));
+    QVERIFY(QFile::remove(path));
+    QVERIFY(QDir().mkdir(path));
+    QCOMPARE(Platform::SpecialFileKind(windowsPath), QStringLiteral("a folder"));
 }
 
 QTEST_GUILESS_MAIN(TstPlatformFiles)

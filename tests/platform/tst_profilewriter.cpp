@@ -83,6 +83,7 @@ private slots:
     void missingFolderRefusesWrites();
     void otherThanAFileIsRefusedForGood();
     void releasingTheWriterWritesNothing();
+    void racingRewritesKeepEveryKey_data();
     void racingRewritesKeepEveryKey();
     void killedSaveLeavesOldOrNewFile();
     void killedBackupLeavesNoPartialCopy();
@@ -276,13 +277,22 @@ void TstProfileWriter::releasingTheWriterWritesNothing()
 }
 
 // The recorder rewrites its file in place (truncate, write part, pause,
-// write the rest) while a save runs, fifty times, the two meeting at varying
-// moments. A refused commit is tried again once the rewrite is over, as the
-// save's retry does. Afterwards the file must be the recorder's whole round,
-// with the save's key on top unless the recorder wrote last: never a part of
-// a round, an earlier round or a lost key.
+// write the rest), or writes a new one and renames it over, while a save
+// runs, fifty times, the two meeting at varying moments. A refused commit is
+// tried again once the rewrite is over, as the save's retry does. Afterwards
+// the file must be the recorder's whole round, with the save's key on top
+// unless the recorder wrote last: never a part of a round, an earlier round
+// or a lost key.
+void TstProfileWriter::racingRewritesKeepEveryKey_data()
+{
+    QTest::addColumn<bool>("byRename");
+    QTest::newRow("in place") << false;
+    QTest::newRow("by rename") << true;
+}
+
 void TstProfileWriter::racingRewritesKeepEveryKey()
 {
+    QFETCH(bool, byRename);
     QVERIFY(WriteBytes(m_ini, RecorderFile(0)));
     constexpr int Saves = 50;
     std::atomic<int> started{0};
@@ -294,13 +304,18 @@ void TstProfileWriter::racingRewritesKeepEveryKey()
                 ::sched_yield();
             const QByteArray bytes = RecorderFile(round);
             const qsizetype split = qsizetype(random.bounded(quint32(bytes.size())));
-            const int fd = ::open(QFile::encodeName(m_ini).constData(), O_WRONLY | O_TRUNC);
+            const QString target = byRename ? m_ini + QStringLiteral(".recorder") : m_ini;
+            const int fd = ::open(QFile::encodeName(target).constData(),
+                                  O_WRONLY | O_TRUNC | (byRename ? O_CREAT : 0), 0644);
             if (fd >= 0) {
                 YieldTimes(random.bounded(200U));
                 (void)!::write(fd, bytes.constData(), size_t(split));
                 YieldTimes(random.bounded(2000U));
                 (void)!::write(fd, bytes.constData() + split, size_t(bytes.size() - split));
                 ::close(fd);
+                if (byRename)
+                    ::rename(QFile::encodeName(target).constData(),
+                             QFile::encodeName(m_ini).constData());
             }
             finished.store(round);
         }

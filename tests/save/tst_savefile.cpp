@@ -9,7 +9,9 @@
 
 #include <QtTest>
 
+#include <grp.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -68,6 +70,10 @@ private slots:
     void unusableFileIsReportedAtOnce();
     void backupDisclosesNothing();
     void hardLinkedFileStaysOneFile();
+    void missingBackupIsNamed_data();
+    void missingBackupIsNamed();
+    void ownerKeptWhoeverSaves_data();
+    void ownerKeptWhoeverSaves();
 };
 
 void TestSaveFile::savedFileMatches_data()
@@ -348,6 +354,108 @@ void TestSaveFile::hardLinkedFileStaysOneFile()
     QVERIFY(::stat(QFile::encodeName(machine.IniPath()).constData(), &second) == 0);
     QCOMPARE(first.st_ino, second.st_ino);
     QCOMPARE(ReadBytes(machine.BackupPath(0)), Fixture("pq5.ini"));
+}
+
+// Every backup name is taken: the save says why it made no backup, replaces
+// a file as usual, but writes nothing in place without one.
+void TestSaveFile::missingBackupIsNamed_data()
+{
+    QTest::addColumn<bool>("hardLinked");
+    QTest::newRow("replaced: saved") << false;
+    QTest::newRow("hard-linked: not written in place") << true;
+}
+
+void TestSaveFile::missingBackupIsNamed()
+{
+    QFETCH(bool, hardLinked);
+    TScratchPrefix machine;
+    QVERIFY(machine.PutIni(Fixture("pq5.ini")));
+    if (hardLinked)
+        QVERIFY(::link(QFile::encodeName(machine.IniPath()).constData(),
+                       QFile::encodeName(machine.Root() + QStringLiteral("/second")).constData()) ==
+                0);
+    for (int slot = 0; slot < 1000; ++slot)
+        QVERIFY(WriteBytes(machine.BackupPath(slot), ""));
+    TLineTable lines;
+    TLoggerSettings settings(lines, GetLoggerIniPath());
+    ApplyChange(settings, QStringLiteral("MinDiskFreeSpace=-5"));
+    TPauseRecorder pauses;
+
+    const TSaveResult result = settings.SaveSettings();
+
+    QCOMPARE(result.BackupFile, QString());
+    QCOMPARE(result.BackupError,
+             QStringLiteral("every backup name from logger.000 to logger.999 is taken"));
+    QVERIFY(pauses.Pauses().isEmpty());
+    if (hardLinked) {
+        QCOMPARE(result.FailedUnits, QStringList{QStringLiteral("logger.ini")});
+        QVERIFY2(
+            result.Reason.endsWith(u"no backup could be made: every backup name from logger.000 to "
+                                   u"logger.999 is taken"),
+            qPrintable(result.Reason));
+        QCOMPARE(machine.Ini(), Fixture("pq5.ini"));
+    } else {
+        QVERIFY(result.Complete());
+        QVERIFY(machine.Ini().contains("MinDiskFreeSpace=-5"));
+    }
+}
+
+// A user other than the owner saves a root-owned file anyone may write, in a
+// shared folder and in a sticky one: a new file could not be root's (and a
+// sticky folder refuses the rename), so the file is written in place, and
+// keeps its owner, group and mode.
+void TestSaveFile::ownerKeptWhoeverSaves_data()
+{
+    QTest::addColumn<int>("folderMode");
+    QTest::newRow("shared folder") << 0777;
+    QTest::newRow("sticky folder") << 01777;
+}
+
+void TestSaveFile::ownerKeptWhoeverSaves()
+{
+    QFETCH(int, folderMode);
+    if (::geteuid() != 0)
+        QSKIP("needs the superuser to save as another user");
+    constexpr uid_t Nobody = 65534;
+    QTemporaryDir dir;
+    QVERIFY(::chmod(QFile::encodeName(dir.path()).constData(), 0755) == 0);
+    const QString folder = dir.filePath(QStringLiteral("shared"));
+    QVERIFY(QDir().mkdir(folder));
+    QVERIFY(::chmod(QFile::encodeName(folder).constData(), mode_t(folderMode)) == 0);
+    const QString ini = folder + QStringLiteral("/logger.ini");
+    QVERIFY(WriteBytes(ini, Fixture("pq5.ini")));
+    QVERIFY(::chown(QFile::encodeName(ini).constData(), 0, 0) == 0);
+    QVERIFY(::chmod(QFile::encodeName(ini).constData(), 0666) == 0);
+    struct stat before = {};
+    QVERIFY(::stat(QFile::encodeName(ini).constData(), &before) == 0);
+
+    const pid_t child = ::fork();
+    QVERIFY(child >= 0);
+    if (child == 0) {
+        if (::setgroups(0, nullptr) != 0 || ::setgid(Nobody) != 0 || ::setuid(Nobody) != 0)
+            ::_exit(2);
+        TLineTable lines;
+        TLoggerSettings settings(lines, ini);
+        settings.MinDiskFreeSpace = 1234;
+        ::_exit(settings.SaveSettings().Complete() ? 0 : 1);
+    }
+    int status = 0;
+    QVERIFY(::waitpid(child, &status, 0) == child);
+    QVERIFY(WIFEXITED(status));
+    QCOMPARE(WEXITSTATUS(status), 0);
+
+    struct stat after = {};
+    QVERIFY(::stat(QFile::encodeName(ini).constData(), &after) == 0);
+    QCOMPARE(after.st_ino, before.st_ino);
+    QCOMPARE(after.st_uid, uid_t(0));
+    QCOMPARE(after.st_gid, gid_t(0));
+    QCOMPARE(after.st_mode & 07777, mode_t(0666));
+    QVERIFY(ReadBytes(ini).contains("MinDiskFreeSpace=1234"));
+    struct stat backup = {};
+    QVERIFY(::stat(QFile::encodeName(folder + QStringLiteral("/logger.000")).constData(),
+                   &backup) == 0);
+    QCOMPARE(backup.st_mode & 07777, mode_t(0666));
+    QCOMPARE(HiddenEntries(folder), QStringList());
 }
 
 QTEST_GUILESS_MAIN(TestSaveFile)

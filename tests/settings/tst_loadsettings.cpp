@@ -1,3 +1,5 @@
+#include "platform/fileops.h"
+#include "platform/systemcalls.h"
 #include "settings/dmmain.h"
 #include "settings/loggersettings.h"
 
@@ -9,6 +11,9 @@
 #include <algorithm>
 #include <limits>
 #include <memory>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 Q_DECLARE_METATYPE(Platform::TTextEncoding)
 
@@ -62,6 +67,36 @@ QStringList ExpectedLabels(int count)
         labels << QStringLiteral("Line%1").arg(n, 2, 10, QLatin1Char('0'));
     return labels;
 }
+
+// A logger of three named channels, and the same file cut before its third.
+const QByteArray WholeFile = "[System]\nDevice=RKU5A\n[Line01]\nChannelName=One\n"
+                             "[Line02]\nChannelName=Two\n[Line03]\nChannelName=Three\n";
+const QByteArray CutFile = WholeFile.left(WholeFile.indexOf("[Line03]"));
+
+// Records the pauses instead of making them, and calls `onPause` with the
+// number of each, from 1.
+class TPauses
+{
+public:
+    explicit TPauses(std::function<void(int pause)> onPause = {})
+    {
+        Platform::SetSleepHook([this, onPause](int milliseconds) {
+            Total += milliseconds;
+            ++Count;
+            if (onPause)
+                onPause(Count);
+        });
+    }
+    ~TPauses()
+    {
+        Platform::SetSleepHook({});
+        Platform::SetFileTestHooks({});
+    }
+    TPauses(const TPauses &) = delete;
+    TPauses &operator=(const TPauses &) = delete;
+    int Count = 0;
+    int Total = 0;
+};
 
 } // namespace
 
@@ -545,6 +580,99 @@ private slots:
         QVERIFY(!fresh.SimplePurgeMode);
         QCOMPARE(lines.RowCount(), 0);
         QVERIFY(!lines.IsOpen());
+    }
+
+    // Another program is part-way through rewriting logger.ini: the load
+    // waits under the save's attempt rule and builds from the whole file.
+    // With a lease it sees the writer's open file; without one, the change
+    // the writer makes during the read.
+    void tornLoadIsReadAgain_data()
+    {
+        QTest::addColumn<bool>("leases");
+        QTest::newRow("lease shows the writer") << true;
+        QTest::newRow("no lease: a change during the read") << false;
+    }
+
+    void tornLoadIsReadAgain()
+    {
+        QFETCH(bool, leases);
+        TScratchLogger logger(CutFile);
+        QFile writer(logger.Path());
+        QVERIFY(writer.open(QIODevice::Append));
+        Platform::TFileTestHooks hooks;
+        hooks.NoLeases = !leases;
+        int reads = 0;
+        if (!leases)
+            hooks.DuringRead = [&] {
+                if (++reads == 1) {
+                    writer.write(WholeFile.mid(CutFile.size()));
+                    writer.close();
+                }
+            };
+        const TPauses pauses([&](int pause) {
+            if (pause == 3) {
+                writer.write(WholeFile.mid(CutFile.size()));
+                writer.close();
+            }
+        });
+        Platform::SetFileTestHooks(hooks);
+        const TLoggerSettings &s = logger.Load();
+        QCOMPARE(s.LoadProblem, QString());
+        QCOMPARE(pauses.Count, leases ? 3 : 1);
+        QCOMPARE(pauses.Total, pauses.Count * 250);
+        QCOMPARE(RowValue(logger.Lines(), 2, F::LineName), QVariant(QStringLiteral("Three")));
+    }
+
+    // A writer that never lets go: after the save's 150 attempts the load
+    // says so and changes nothing of what the previous load built.
+    void unsteadyFileChangesNothing()
+    {
+        TScratchLogger logger(WholeFile);
+        TLoggerSettings &s = logger.Load();
+        QFile writer(logger.Path());
+        QVERIFY(writer.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QVERIFY(writer.write(CutFile) == CutFile.size());
+        QVERIFY(writer.flush());
+        const TPauses pauses;
+        s.LoadSettings();
+        QCOMPARE(pauses.Count, 149);
+        QCOMPARE(s.LoadProblem, QStringLiteral("logger.ini could not be loaded: another program "
+                                               "kept writing it for 37 seconds; nothing was "
+                                               "loaded."));
+        QCOMPARE(s.LoggerModel, 3);
+        QCOMPARE(RowValue(logger.Lines(), 2, F::LineName), QVariant(QStringLiteral("Three")));
+    }
+
+    void specialFileIsNamed_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("problem");
+        QTest::newRow("missing") << QStringLiteral("missing") << QString();
+        QTest::newRow("FIFO") << QStringLiteral("fifo")
+                              << QStringLiteral("logger.ini is a FIFO, not a file");
+        QTest::newRow("folder") << QStringLiteral("folder")
+                                << QStringLiteral("logger.ini is a folder, not a file");
+        QTest::newRow("dangling link")
+            << QStringLiteral("link")
+            << QStringLiteral("logger.ini is a dangling link, not a file");
+    }
+
+    void specialFileIsNamed()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, problem);
+        TScratchLogger logger("");
+        QVERIFY(QFile::remove(logger.Path()));
+        const QByteArray path = QFile::encodeName(logger.Path());
+        if (kind == u"fifo")
+            QVERIFY(::mkfifo(path.constData(), 0600) == 0);
+        else if (kind == u"folder")
+            QVERIFY(QDir().mkdir(logger.Path()));
+        else if (kind == u"link")
+            QVERIFY(::symlink("nowhere", path.constData()) == 0);
+        const TLoggerSettings &s = logger.Load();
+        QCOMPARE(s.LoggerModel, 0);
+        QCOMPARE(s.LoadProblem, problem);
     }
 
     void hostileFileGivesABoundedTable()

@@ -9,12 +9,15 @@
 
 #include <algorithm>
 
+#include <sys/stat.h>
+
 namespace {
 
 struct TRun
 {
     int ExitCode = -1;
     QByteArray Out;
+    QByteArray Err;
 };
 
 // Runs the program in a Wine-style prefix: dosdevices/c: links to drive_c.
@@ -30,6 +33,7 @@ TRun Run(const QString &prefix, const QStringList &args)
         return run;
     run.ExitCode = process.exitCode();
     run.Out = process.readAllStandardOutput();
+    run.Err = process.readAllStandardError();
     return run;
 }
 
@@ -166,6 +170,21 @@ private slots:
         const TRun text = Run(prefix.Path(), {"--show"});
         QCOMPARE(text.ExitCode, 0);
         QVERIFY2(text.Out.contains("No logger is installed"), text.Out.constData());
+    }
+
+    // Something other than a file at logger.ini is named on standard error,
+    // not reported as no logger.
+    void specialFileIsNamed()
+    {
+        const TScratchPrefix prefix;
+        QVERIFY(prefix.IsValid());
+        QVERIFY(::mkfifo(QFile::encodeName(prefix.IniPath()).constData(), 0600) == 0);
+        for (const QStringList &args : {QStringList{"--show"}, QStringList{"--show", "--json"}}) {
+            const TRun run = Run(prefix.Path(), args);
+            QCOMPARE(run.ExitCode, 1);
+            QCOMPARE(run.Out, QByteArray());
+            QCOMPARE(run.Err, QByteArray("logger-wizard: logger.ini is a FIFO, not a file\n"));
+        }
     }
 
     // The file's text reaches the terminal without its control characters.
