@@ -206,7 +206,7 @@ void TestSaveMerge::changesNameEveryAlteredKey()
     QVERIFY(machine.PutIni(Fixture("pq5.ini")));
     TLineTable lines;
     TLoggerSettings settings(lines, GetLoggerIniPath());
-    Change(settings, QStringLiteral("2:LineName=Back office"));
+    Change(settings, QStringLiteral("2:LineName=Back office \u20ac"));
 
     const TSaveResult result = settings.SaveSettings();
 
@@ -215,7 +215,7 @@ void TestSaveMerge::changesNameEveryAlteredKey()
         "System/SetBlankFieldToNone:(none)->No",
         "System/PurgeMode:Legacy->Simple",
         "Line01/Mode:vox->VOX",
-        "Line02/ChannelName:Sales->Back office",
+        "Line02/ChannelName:Sales->Back office \u20ac",
         "Line03/Mode:LoopStart->Loopstart",
         "Line03/MaxMegabytes:(none)->100",
         "Line03/VoxTimeout:(none)->20",
