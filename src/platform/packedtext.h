@@ -77,11 +77,10 @@ inline QString Next(const QByteArray &bytes, qsizetype &at)
     return Text(bytes, Skip(bytes, at));
 }
 
-// Whether the text at `at` is this one, compared without a copy when it is
-// narrow; `at` moves past it.
-inline bool NextIs(const QByteArray &bytes, qsizetype &at, QStringView text)
+// Whether the stored text is this one, compared without a copy when it is
+// narrow.
+inline bool Is(const QByteArray &bytes, const TStored &stored, QStringView text)
 {
-    const TStored stored = Skip(bytes, at);
     if (stored.Wide)
         return Text(bytes, stored) == text;
     if (stored.Length != text.size())
@@ -92,6 +91,12 @@ inline bool NextIs(const QByteArray &bytes, qsizetype &at, QStringView text)
             return false;
     }
     return true;
+}
+
+// Whether the text at `at` is this one; `at` moves past it.
+inline bool NextIs(const QByteArray &bytes, qsizetype &at, QStringView text)
+{
+    return Is(bytes, Skip(bytes, at), text);
 }
 
 } // namespace Platform::PackedText

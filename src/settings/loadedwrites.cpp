@@ -63,7 +63,8 @@ void TLoadedWrites::Add(const QString &section, const QString &key,
 }
 
 std::optional<Platform::TKeyHistory> TLoadedWrites::Find(qsizetype unit, QStringView section,
-                                                         QStringView key) const
+                                                         QStringView key,
+                                                         const QString *written) const
 {
     if (unit < 0 || size_t(unit) >= m_units.size())
         return std::nullopt;
@@ -89,7 +90,10 @@ std::optional<Platform::TKeyHistory> TLoadedWrites::Find(qsizetype unit, QString
         if (!match)
             continue;
         Platform::TKeyHistory history;
-        if (flags & HasLoaded)
+        // The usual loaded value is the one written now: shared, not copied.
+        if ((flags & HasLoaded) && written && Platform::PackedText::Is(m_log, loaded, *written))
+            history.Loaded = *written;
+        else if (flags & HasLoaded)
             history.Loaded = Platform::PackedText::Text(m_log, loaded);
         if (flags & BaseIsLoaded)
             history.Base = history.Loaded;

@@ -26,9 +26,10 @@ public:
     void Add(const QString &section, const QString &key, const std::optional<QString> &loaded,
              const std::optional<QString> &base);
     // The history of a key that the unit writes; nullopt when the load knew
-    // nothing of it (no file, or a unit the load did not see).
-    std::optional<Platform::TKeyHistory> Find(qsizetype unit, QStringView section,
-                                              QStringView key) const;
+    // nothing of it (no file, or a unit the load did not see). Given the
+    // value written now, a loaded value equal to it shares its text.
+    std::optional<Platform::TKeyHistory> Find(qsizetype unit, QStringView section, QStringView key,
+                                              const QString *written = nullptr) const;
     bool Contains(qsizetype unit, QStringView section, QStringView key) const
     {
         return Find(unit, section, key).has_value();

@@ -204,7 +204,7 @@ TSaveResult TLoggerSettings::WriteAndCommit(Platform::TProfileWriter &writer, TS
     qsizetype unit = 0; // as the load recorded them: 0 the settings unit, then the rows
     const auto write = [&](const QString &section, const QString &key, const QString &value) {
         const std::optional<Platform::TKeyHistory> history =
-            m_loadedWrites.Find(unit, section, key);
+            m_loadedWrites.Find(unit, section, key, &value);
         if (history)
             writer.WriteMerged(section, key, value, *history);
         else
