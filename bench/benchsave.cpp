@@ -2,6 +2,11 @@
 //
 //   bench-save-driver save FILE      loads FILE, changes every key a save
 //                                    writes, saves; prints the times in ms
+//                                    and the heap in use just before the save
+//                                    (run it under heaptrack: the peak less
+//                                    that figure is what the save itself needs)
+//   bench-save-driver save-one FILE  the same, changing one channel's name only:
+//                                    the usual save of a large file
 //   bench-save-driver keys FILE OUT  writes to OUT, as an INI file, the keys
 //                                    and values that "save" would write, so
 //                                    that other tools can apply the same change
@@ -19,6 +24,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <malloc.h>
 #include <memory>
 
 namespace {
@@ -86,7 +92,7 @@ private:
 
 int Usage()
 {
-    std::fputs("usage: bench-save-driver save FILE | keys FILE OUT\n", stderr);
+    std::fputs("usage: bench-save-driver save FILE | save-one FILE | keys FILE OUT\n", stderr);
     return 2;
 }
 
@@ -110,7 +116,15 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "no file at %s\n", qPrintable(file));
         return 1;
     }
-    ChangeEverything(settings);
+    if (command == u"save-one") {
+        TLineTable &rows = settings.Lines();
+        rows.First();
+        rows.Edit();
+        rows.SetString(TLineField::LineName, QStringLiteral("Bench one"));
+        rows.Post();
+    } else {
+        ChangeEverything(settings);
+    }
 
     if (command == u"keys" && args.size() == 4) {
         QByteArray ini;
@@ -123,14 +137,16 @@ int main(int argc, char **argv)
             return 1;
         return 0;
     }
-    if (command != u"save")
+    if (command != u"save" && command != u"save-one")
         return Usage();
 
+    const struct mallinfo2 heap = mallinfo2();
+    const size_t heapBeforeKb = (heap.uordblks + heap.hblkhd) / 1024;
     timer.restart();
     const TSaveResult result = settings.SaveSettings();
     const qint64 saveMs = timer.elapsed();
-    std::printf("rows %d load_ms %lld save_ms %lld\n", lines.RowCount(),
-                static_cast<long long>(loadMs), static_cast<long long>(saveMs));
+    std::printf("rows %d load_ms %lld save_ms %lld heap_before_save_kb %zu\n", lines.RowCount(),
+                static_cast<long long>(loadMs), static_cast<long long>(saveMs), heapBeforeKb);
     if (!result.Complete()) {
         std::fprintf(stderr, "save incomplete: %s\n",
                      qPrintable(result.FailedUnits.join(QStringLiteral(", "))));

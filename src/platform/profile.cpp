@@ -5,6 +5,7 @@
 #include "characterrule.h"
 #include "fileops.h"
 #include "nameindex.h"
+#include "packedtext.h"
 #include "textencoding.h"
 #include "winpath.h"
 
@@ -19,6 +20,7 @@
 #include <limits>
 #include <memory>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 namespace Platform {
@@ -189,6 +191,9 @@ struct TProfileDocument::TImpl
     // NUL (which no written value holds), and where each begins.
     QString writtenText;
     QList<qsizetype> writtenValues;
+    // The keys written or added, each once, in the order of their first
+    // write, with their sections.
+    std::vector<std::pair<qint32, qint32>> firstWrites;
 
     QStringView WrittenText(const TKey &entry) const
     {
@@ -607,12 +612,26 @@ struct TProfileDocument::TImpl
         ++owner.fileKeys;
     }
 
-    std::optional<QString> Value(QStringView sectionName, QStringView keyName) const
+    // The section and the key of those names, -1 for what is missing.
+    std::pair<qsizetype, qsizetype> Find(QStringView sectionName, QStringView keyName) const
     {
         const qsizetype section = FindSection(sectionName);
-        if (section < 0)
-            return std::nullopt;
-        const qsizetype key = FindKey(section, keyName);
+        return {section, section < 0 ? -1 : FindKey(section, keyName)};
+    }
+
+    qsizetype KeyOf(QStringView sectionName, QStringView keyName) const
+    {
+        return Find(sectionName, keyName).second;
+    }
+
+    QString SourceValue(const TKey &entry) const
+    {
+        return ReadableValue(Decode(EqualsAt(entry) + unitBytes, entry.ContentEnd()));
+    }
+
+    std::optional<QString> Value(QStringView sectionName, QStringView keyName) const
+    {
+        const qsizetype key = KeyOf(sectionName, keyName);
         if (key < 0)
             return std::nullopt;
         const TKey &entry = keys[key];
@@ -620,13 +639,89 @@ struct TProfileDocument::TImpl
             return ReadableValue(addedKeys[size_t(-1 - entry.nameBegin)].value);
         if (entry.written >= 0)
             return ReadableValue(WrittenText(entry).toString());
-        const qsizetype equals = EqualsAt(entry);
-        return ReadableValue(Decode(equals + unitBytes, entry.ContentEnd()));
+        return SourceValue(entry);
     }
 
-    void Write(const QString &sectionName, const QString &keyName, const QString &value)
+    std::optional<QString> FileValue(qsizetype key) const
     {
-        qsizetype section = FindSection(sectionName);
+        if (key < 0 || keys[key].nameBegin < 0)
+            return std::nullopt;
+        return SourceValue(keys[key]);
+    }
+
+    // Whether FileValue(key) is `value`; a plain value in a one-byte
+    // encoding (no quotes to take off, within the length limit) is compared
+    // where it stands, without being decoded.
+    bool FileValueIs(qsizetype key, const std::optional<QString> &value) const
+    {
+        if (key < 0 || keys[key].nameBegin < 0)
+            return !value;
+        if (!value)
+            return false;
+        const auto [begin, end] = ValueRange(keys[key]);
+        const qsizetype length = end - begin;
+        const uchar *bytes = Bytes() + begin;
+        const bool plain = unitBytes == 1 && length <= MaxValueLength &&
+                           !(length >= 2 && (bytes[0] == '"' || bytes[0] == '\'') &&
+                             bytes[length - 1] == bytes[0]);
+        if (!plain)
+            return SourceValue(keys[key]) == *value;
+        if (length != value->size())
+            return encoding == TTextEncoding::Utf8 && SourceValue(keys[key]) == *value;
+        for (qsizetype i = 0; i < length; ++i) {
+            if (encoding == TTextEncoding::Utf8 && bytes[i] >= 0x80)
+                return SourceValue(keys[key]) == *value;
+            if (DecodeCp1252(bytes[i]) != value->at(i).unicode())
+                return false;
+        }
+        return true;
+    }
+
+    // The name of a section as the file or the writes spell it.
+    QString SectionName(qsizetype section) const
+    {
+        const TSection &entry = sections[section];
+        if (entry.nameBegin < 0)
+            return addedSections[-1 - entry.nameBegin];
+        return Decode(entry.nameBegin, entry.nameBegin + entry.nameBytes);
+    }
+
+    template <typename TReport> void ForEachLineChange(TReport report) const
+    {
+        QString sectionName;
+        qsizetype named = -1;
+        for (const auto &[key, section] : firstWrites) {
+            const TKey &entry = keys[key];
+            std::optional<QString> old;
+            QString now;
+            QString name;
+            if (entry.nameBegin < 0) {
+                const TAddedKey &added = addedKeys[size_t(-1 - entry.nameBegin)];
+                now = ReadableValue(added.value);
+                name = added.name;
+            } else {
+                const auto [begin, end] = ValueRange(entry);
+                const QStringView written = WrittenText(entry);
+                if (Encode(written) == QByteArrayView(source).sliced(begin, end - begin))
+                    continue; // written back as it stood
+                old = SourceValue(entry);
+                now = ReadableValue(written.toString());
+                name = Decode(entry.nameBegin, KeyNameEnd(entry));
+            }
+            if (section != named) {
+                sectionName = SectionName(section);
+                named = section;
+            }
+            report(sectionName, name, std::move(old), std::move(now));
+        }
+    }
+
+    // A write to the key found at `spot`, or, when it was missing then, to
+    // the key of those names.
+    void Write(std::pair<qsizetype, qsizetype> spot, const QString &sectionName,
+               const QString &keyName, const QString &value)
+    {
+        auto [section, key] = spot.second >= 0 ? spot : Find(sectionName, keyName);
         if (section < 0) {
             section = qsizetype(sections.size());
             if (sectionIndex.FindOrInsert(HashText(SectionSeed(), sectionName), section, NoMatch) <
@@ -636,7 +731,6 @@ struct TProfileDocument::TImpl
             sections.push_back(TSection{-qsizetype(addedSections.size()), scanEnd, scanEnd, scanEnd,
                                         0, 0, 0, true});
         }
-        const qsizetype key = FindKey(section, keyName);
         if (key >= 0) {
             TKey &entry = keys[key];
             const QString written = WrittenValue(value);
@@ -654,6 +748,7 @@ struct TProfileDocument::TImpl
                     throw EAppError(QStringLiteral("The profile holds too many written values."));
                 entry.written = qint32(writtenValues.size());
                 writtenValues.append(0);
+                firstWrites.push_back({qint32(key), qint32(section)});
             }
             writtenValues[entry.written] = writtenText.size();
             writtenText += written;
@@ -674,6 +769,7 @@ struct TProfileDocument::TImpl
         addedKeys.push_back(TAddedKey{keyName, WrittenValue(value), newKey, section});
         keys.push_back(TKey{-qsizetype(addedKeys.size()), 0, -1});
         keysAddedToSection[section].push_back(qsizetype(addedKeys.size()) - 1);
+        firstWrites.push_back({qint32(newKey), qint32(section)});
     }
 
     QByteArray AddedLines(qsizetype section) const
@@ -841,7 +937,35 @@ qint32 TProfileDocument::ReadInteger(QStringView section, QStringView key,
 void TProfileDocument::WriteString(const QString &section, const QString &key, const QString &value)
 {
     CheckProfileText(section, key, value);
-    m_impl->Write(section, key, value);
+    m_impl->Write({-1, -1}, section, key, value);
+}
+
+TProfileDocument::TKeySpot TProfileDocument::Locate(QStringView section, QStringView key) const
+{
+    const auto [sectionAt, keyAt] = m_impl->Find(section, key);
+    return TKeySpot{sectionAt, keyAt};
+}
+
+std::optional<QString> TProfileDocument::FileValue(const TKeySpot &spot) const
+{
+    return m_impl->FileValue(spot.Key);
+}
+
+bool TProfileDocument::FileValueIs(const TKeySpot &spot, const std::optional<QString> &value) const
+{
+    return m_impl->FileValueIs(spot.Key, value);
+}
+
+void TProfileDocument::WriteAt(const TKeySpot &spot, const QString &section, const QString &key,
+                               const QString &value)
+{
+    CheckProfileText(section, key, value);
+    m_impl->Write({spot.Section, spot.Key}, section, key, value);
+}
+
+void TProfileDocument::ForEachLineChange(const TLineChangeReport &report) const
+{
+    m_impl->ForEachLineChange(report);
 }
 
 QByteArray TProfileDocument::ToBytes() const
@@ -873,16 +997,22 @@ namespace {
 
 // The writes of a save, in order, held compactly: a save writes a few keys to
 // every one of up to 99,999 sections, and holds them all until its commit.
-// One byte string holds the records end to end: a section, recorded only
-// when it changes, and each write's key and value. Each text is stored with
-// its length, in one byte a character when it has no character beyond
-// U+00FF (names and values nearly always), otherwise as its UTF-16 code
-// units, so that every text comes back exactly. The first 256 key names are
-// kept once and named by their number.
+// One byte string holds the records end to end: a unit and a section, each
+// recorded only when it changes, and each write's key, value and history,
+// the texts packed (see PackedText). The first 256 key names are kept once
+// and named by their number. A history costs one byte when, as nearly
+// always, its values are the value written.
 class TWriteLog
 {
 public:
-    void Add(const QString &section, const QString &key, const QString &value)
+    void BeginUnit(const QString &unit)
+    {
+        m_log += UnitMark;
+        Put(unit);
+    }
+
+    void Add(const QString &section, const QString &key, const QString &value,
+             const TKeyHistory *history)
     {
         if (m_count == 0 || section != m_lastSection) {
             m_log += SectionMark;
@@ -902,6 +1032,7 @@ public:
             Put(key);
         }
         Put(value);
+        PutHistory(value, history);
         ++m_count;
     }
 
@@ -909,63 +1040,82 @@ public:
 
     void Clear() { *this = TWriteLog(); }
 
-    template <typename TApply> void ForEach(TApply apply) const
+    // Calls unit(name) at each unit and write(section, key, value, history)
+    // at each write, history null when the write carries none.
+    template <typename TUnit, typename TWrite> void ForEach(TUnit unit, TWrite write) const
     {
         QString section;
+        std::optional<TKeyHistory> history;
         for (qsizetype at = 0; at < m_log.size();) {
             const char mark = m_log[at++];
-            if (mark == NumberedWriteMark) {
-                const QString &key = m_keys[quint8(m_log[at++])];
-                apply(section, key, Next(at));
+            if (mark == UnitMark) {
+                unit(Next(at));
                 continue;
             }
-            const QString first = Next(at);
             if (mark == SectionMark) {
-                section = first;
+                section = Next(at);
                 continue;
             }
-            apply(section, first, Next(at));
+            const QString key = mark == NumberedWriteMark ? m_keys[quint8(m_log[at++])] : Next(at);
+            const QString value = Next(at);
+            write(section, key, value, NextHistory(at, value, history) ? &*history : nullptr);
         }
     }
 
 private:
+    static constexpr char UnitMark = 'U';
     static constexpr char SectionMark = 'S';
     static constexpr char WriteMark = 'W';
     static constexpr char NumberedWriteMark = 'N';
-    static constexpr char NarrowText = 'n';
-    static constexpr char WideText = 'w';
     static constexpr qsizetype NumberedKeys = 256;
+    // The history byte of a write.
+    enum : quint8 {
+        HasHistory = 1,
+        HasBase = 2,
+        HasLoaded = 4,
+        LoadedIsValue = 8, // the loaded value is not stored: it is the value written
+        BaseIsLoaded = 16, // the base is not stored: it is the loaded value
+    };
 
-    void Put(const QString &text)
+    void PutHistory(const QString &value, const TKeyHistory *history)
     {
-        const bool narrow =
-            std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() <= 0xFF; });
-        const qint32 length = qint32(text.size());
-        m_log += narrow ? NarrowText : WideText;
-        m_log.append(reinterpret_cast<const char *>(&length), sizeof length);
-        if (narrow)
-            m_log += text.toLatin1();
-        else
-            m_log.append(reinterpret_cast<const char *>(text.utf16()),
-                         qsizetype(length) * qsizetype(sizeof(char16_t)));
-    }
-
-    QString Next(qsizetype &at) const
-    {
-        const bool narrow = m_log[at++] == NarrowText;
-        qint32 length = 0;
-        std::memcpy(&length, m_log.constData() + at, sizeof length);
-        at += qsizetype(sizeof length);
-        const char *text = m_log.constData() + at;
-        if (narrow) {
-            at += length;
-            return QString::fromLatin1(text, length);
+        quint8 flags = 0;
+        if (history) {
+            flags |= HasHistory;
+            if (history->Loaded) {
+                flags |= HasLoaded;
+                if (*history->Loaded == value)
+                    flags |= LoadedIsValue;
+            }
+            if (history->Base) {
+                flags |= HasBase;
+                if (history->Base == history->Loaded)
+                    flags |= BaseIsLoaded;
+            }
         }
-        at += qsizetype(length) * qsizetype(sizeof(char16_t));
-        QString wide(length, Qt::Uninitialized);
-        std::memcpy(wide.data(), text, size_t(length) * sizeof(char16_t));
-        return wide;
+        m_log += char(flags);
+        if ((flags & HasLoaded) && !(flags & LoadedIsValue))
+            Put(*history->Loaded);
+        if ((flags & HasBase) && !(flags & BaseIsLoaded))
+            Put(*history->Base);
     }
+
+    bool NextHistory(qsizetype &at, const QString &value, std::optional<TKeyHistory> &history) const
+    {
+        const auto flags = quint8(m_log[at++]);
+        if (!(flags & HasHistory))
+            return false;
+        history.emplace();
+        if (flags & HasLoaded)
+            history->Loaded = (flags & LoadedIsValue) ? value : Next(at);
+        if (flags & HasBase)
+            history->Base = (flags & BaseIsLoaded) ? history->Loaded : Next(at);
+        return true;
+    }
+
+    void Put(const QString &text) { PackedText::Put(m_log, text); }
+
+    QString Next(qsizetype &at) const { return PackedText::Next(m_log, at); }
 
     QByteArray m_log;
     QString m_lastSection;
@@ -974,22 +1124,184 @@ private:
     qsizetype m_count = 0;
 };
 
+// Why a write cannot go to a file in this encoding; empty when it can.
+QString EncodingRefusal(TTextEncoding encoding, const QString &section, const QString &key,
+                        const QString &value)
+{
+    for (const QString *text : {&section, &key, &value}) {
+        const qsizetype at = FirstUnencodable(encoding, *text);
+        if (at < 0)
+            continue;
+        const bool pair = IsPairAt(*text, at);
+        const char32_t code =
+            pair ? QChar::surrogateToUcs4(text->at(at), text->at(at + 1)) : text->at(at).unicode();
+        return QStringLiteral("The character \"%1\" (U+%2) of [%3] %4 cannot be stored in the "
+                              "file, which is in %5 now.")
+            .arg(text->mid(at, pair ? 2 : 1),
+                 QStringLiteral("%1").arg(quint32(code), 4, 16, QLatin1Char('0')).toUpper(),
+                 section.left(64), key.left(64), EncodingName(encoding));
+    }
+    return {};
+}
+
+// Applies a save's writes, unit by unit, to the document of the file as it
+// is now (theirs), merging every write that carries its history (see
+// TProfileWriter::WriteMerged), and says what the result changes.
+TCommitReport ApplyWrites(TProfileDocument &document, const TWriteLog &log)
+{
+    struct TUnitWrite
+    {
+        QString Section;
+        QString Key;
+        QString Value;
+        bool Make = true;
+        bool Conflict = false;
+        std::optional<QString> Theirs;
+        TProfileDocument::TKeySpot Spot;
+    };
+    TCommitReport report;
+    std::vector<TKeyConflict> conflicts;
+    std::vector<TUnitWrite> unit;
+    QString unitName;
+    // Where a key's conflict stands in the report, for a key that a later
+    // unit writes again (the T1's data channel): the last write decides.
+    QHash<QString, qsizetype> conflictAt;
+    const auto finishUnit = [&] {
+        QString refusal;
+        for (const TUnitWrite &write : unit) {
+            if (write.Make && refusal.isEmpty())
+                refusal =
+                    EncodingRefusal(document.Encoding(), write.Section, write.Key, write.Value);
+        }
+        if (!refusal.isEmpty()) {
+            const QString name = unitName.isEmpty() ? unit.front().Section : unitName;
+            if (!report.RefusedUnits.contains(name))
+                report.RefusedUnits << name;
+            report.Refusal = refusal;
+        }
+        for (TUnitWrite &write : unit) {
+            if (!write.Make || !refusal.isEmpty())
+                continue;
+            document.WriteAt(write.Spot, write.Section, write.Key, write.Value);
+            if (!write.Conflict && conflictAt.isEmpty())
+                continue;
+            const QString name = write.Section + QChar(0) + write.Key;
+            const auto earlier = conflictAt.constFind(name);
+            if (earlier != conflictAt.constEnd()) {
+                conflicts[size_t(*earlier)].Section.clear(); // dropped below
+                conflictAt.erase(earlier);
+            }
+            if (write.Conflict) {
+                conflictAt.insert(name, qsizetype(conflicts.size()));
+                conflicts.push_back(
+                    TKeyConflict{write.Section, write.Key, std::move(write.Theirs), write.Value});
+            }
+        }
+        unit.clear();
+    };
+    log.ForEach(
+        [&](const QString &name) {
+            finishUnit();
+            unitName = name;
+        },
+        [&](const QString &section, const QString &key, const QString &value,
+            const TKeyHistory *history) {
+            TUnitWrite write{
+                section, key, value, true, false, std::nullopt, document.Locate(section, key)};
+            if (history) {
+                if (!document.FileValueIs(write.Spot, history->Base)) {
+                    std::optional<QString> theirs = document.FileValue(write.Spot);
+                    write.Make = value != history->Loaded;
+                    write.Conflict = write.Make && theirs != value;
+                    write.Theirs = std::move(theirs);
+                }
+            }
+            unit.push_back(std::move(write));
+        });
+    finishUnit();
+    for (const TKeyConflict &conflict : conflicts) {
+        if (!conflict.Section.isEmpty())
+            report.Conflicts.push_back(conflict);
+    }
+
+    document.ForEachLineChange([&report](const QString &section, const QString &key,
+                                         std::optional<QString> old, QString now) {
+        report.Changes.push_back(TKeyChange{section, key, std::move(old), std::move(now)});
+    });
+    return report;
+}
+
 // The writer of a save. Writes are recorded, and Flush, the one step that
 // touches the file, applies them to the file as it is on disk at that moment
-// and puts the result in its place (see TFileRewriter); a file that no
-// longer exists is never made anew from the writes alone. So that the save's
-// retry engine sees a refusal where the write happens, each write first asks
-// whether the file could be written: the file must be writable, and its
-// folder too when the replacement is renamed into it. A success is
-// remembered for the rest of the writer's life; after a refusal every write
-// asks again, so a read-only file fails each write and the save goes on once
-// the permission is back. Releasing the writer writes nothing.
+// (see ApplyWrites) and puts the result in its place (see TFileRewriter); a
+// file that no longer exists is never made anew from the writes alone. So
+// that the save's retry engine sees a refusal where the write happens, each
+// write first asks whether the file could be written: the file must be
+// writable, and its folder too when the replacement is renamed into it. A
+// success is remembered for the rest of the writer's life; after a refusal
+// every write asks again, so a read-only file fails each write and the save
+// goes on once the permission is back. Releasing the writer writes nothing.
 class TFileProfileWriter final : public TProfileWriter
 {
 public:
     explicit TFileProfileWriter(const QString &path) : m_path(path), m_file(path) {}
 
+    void BeginUnit(const QString &unit) override { m_pending.BeginUnit(unit); }
+
     void WriteString(const QString &section, const QString &key, const QString &value) override
+    {
+        Record(section, key, value, nullptr);
+    }
+
+    void WriteMerged(const QString &section, const QString &key, const QString &value,
+                     const TKeyHistory &history) override
+    {
+        Record(section, key, value, &history);
+    }
+
+    // The writes are applied to the file as it is on disk now, so that keys
+    // another program changed while the save went on are kept. The rewriter
+    // may rebuild more than once; the report is that of the rebuild it
+    // committed.
+    void Flush() override
+    {
+        m_report = {};
+        if (m_pending.IsEmpty())
+            return;
+        TCommitReport built;
+        m_file.Rewrite([this, &built](const QByteArray &current) {
+            auto document =
+                std::make_shared<TProfileDocument>(TProfileDocument::FromBytes(current));
+            built = ApplyWrites(*document, m_pending);
+            return [document](const TFileRewriter::TPut &put) { document->WriteTo(put); };
+        });
+        m_pending.Clear();
+        m_report = std::move(built);
+    }
+
+    void Preview() override
+    {
+        m_report = {};
+        if (m_pending.IsEmpty())
+            return;
+        // Like a commit, the preview never builds on a file that another
+        // program is part-way through writing.
+        const TSteadyRead current = ReadFileSteadily(m_path);
+        if (current.Unsteady)
+            throw EAppError(QStringLiteral("Cannot read %1: another program is writing the file")
+                                .arg(m_path));
+        if (!current.Content)
+            throw EFileUnusable(QStringLiteral("Cannot read %1: %2")
+                                    .arg(m_path, FileErrorText(current.Error)));
+        TProfileDocument document = TProfileDocument::FromBytes(*current.Content);
+        m_report = ApplyWrites(document, m_pending);
+    }
+
+    TCommitReport TakeReport() override { return std::exchange(m_report, {}); }
+
+private:
+    void Record(const QString &section, const QString &key, const QString &value,
+                const TKeyHistory *history)
     {
         CheckProfileText(section, key, value);
         if (!m_writable) {
@@ -998,25 +1310,7 @@ public:
                 throw EAppError(QStringLiteral("Cannot write %1: %2").arg(m_path, refusal));
             m_writable = true;
         }
-        m_pending.Add(section, key, value);
-    }
-
-    // The writes are applied to the file as it is on disk now, so that keys
-    // another program changed while the save went on are kept.
-    void Flush() override
-    {
-        if (m_pending.IsEmpty())
-            return;
-        m_file.Rewrite([this](const QByteArray &current) {
-            auto document =
-                std::make_shared<TProfileDocument>(TProfileDocument::FromBytes(current));
-            m_pending.ForEach(
-                [&document](const QString &section, const QString &key, const QString &value) {
-                    document->WriteString(section, key, value);
-                });
-            return [document](const TFileRewriter::TPut &put) { document->WriteTo(put); };
-        });
-        m_pending.Clear();
+        m_pending.Add(section, key, value, history);
     }
 
     void SetNoBackup(const QString &reason) override { m_file.SetNoBackup(reason); }
@@ -1025,6 +1319,7 @@ private:
     QString m_path;
     TFileRewriter m_file;
     TWriteLog m_pending;
+    TCommitReport m_report;
     bool m_writable = false;
 };
 

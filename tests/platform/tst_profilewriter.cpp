@@ -145,13 +145,17 @@ void TstProfileWriter::writesLandAtFlush()
 
 // The writes held until the commit give back every text exactly: names and
 // values within Latin-1 and beyond it (a pair of surrogates among them),
-// empty ones, and more key names than are kept by number.
+// empty ones, long ones, and more key names than are kept by number.
 void TstProfileWriter::heldWritesKeepEveryText()
 {
     QVERIFY(WriteBytes(m_ini, "\xEF\xBB\xBF[System]\r\nDevice=LD8\r\n"));
     const QStringList values = {QStringLiteral("Zo\u00EB \u00FF"),
-                                QStringLiteral("\u0416\u0430\u043D"), QString(),
-                                QStringLiteral("\U0001D11E clef"), QStringLiteral("plain")};
+                                QStringLiteral("\u0416\u0430\u043D"),
+                                QString(),
+                                QStringLiteral("\U0001D11E clef"),
+                                QStringLiteral("plain"),
+                                QString(300, u'x'),
+                                QString(200, QChar(0x0416))};
     const auto writer = Platform::OpenProfileWriter(QStringLiteral("C:\\WINDOWS\\Logger.ini"));
     QStringList keys;
     for (int n = 0; n < 300; ++n) {
