@@ -204,8 +204,11 @@ QString UsageText()
                "  0  the run ended as asked (saved, or nothing was asked to be saved)\n"
                "  1  a save was incomplete\n"
                "  2  usage error, or a scripted input line that fits no prompt (nothing saved)\n"
-               "  3  terminal only: scripted input ran out and the run ended with changes\n"
-               "     unsaved, or an /auto run ended without saving\n")
+               "  3  terminal only: an /auto run ended without saving, whatever ended it\n"
+               "     (No to save-new, Cancel at pots, Yes at missing-folder, No to intro,\n"
+               "     an unknown device, no logger), or scripted input ran out and the run\n"
+               "     ended with changes unsaved; one line on standard error says why and\n"
+               "     at which prompt the input ran out\n")
         .arg(AnswerWords(), WrapText(keys.join(QStringLiteral(", ")), 58)
                                 .join(QStringLiteral("\n                      ")));
 }

@@ -116,6 +116,16 @@ bool AboveEightyPercent(qint64 total, qint64 figure)
     return 5 * total > 4 * figure;
 }
 
+// "pots was answered Cancel"; a question left by its close box without such
+// a button "was closed without an answer".
+QString AnswerReason(TQuestionKey key, TButton answer)
+{
+    const TQuestionInfo &info = QuestionInfo(key);
+    if (!info.Buttons.testFlag(answer))
+        return info.Name + QStringLiteral(" was closed without an answer");
+    return QStringLiteral("%1 was answered %2").arg(info.Name, ButtonName(answer));
+}
+
 } // namespace
 
 QString IncompleteSaveReport(const TSaveResult &result)
@@ -157,9 +167,10 @@ void TMainLogic::RunStep(const std::function<void()> &step)
     --m_depth;
 }
 
-void TMainLogic::CloseAndEnd()
+void TMainLogic::CloseAndEnd(const QString &reason)
 {
     m_closed = true;
+    m_closeReason = reason;
     m_ui.CloseMainWindow();
     throw TSequenceEnd();
 }
@@ -221,7 +232,8 @@ void TMainLogic::WMStartup()
         Settings->LoadSettings();
         if (Settings->LoggerModel == NoLoggerModel) {
             m_ui.ShowNotice(NotInstalledText, TDialogType::Error);
-            CloseAndEnd();
+            CloseAndEnd(QStringLiteral("the logger does not seem to be installed (%1)")
+                            .arg(Platform::ResolveWindowsPath(IniFileName)));
         }
         ShowSettings();
         if (m_ui.HasCommandLineSwitch(QStringLiteral("auto")))
@@ -249,7 +261,9 @@ void TMainLogic::CheckRecordingFolder()
         key, FolderMissingHead + Settings->LocalPath + FolderMissingTail, TDialogType::Error,
         QuestionInfo(key).Buttons, TButton::Yes, Settings->LocalPath);
     if (answer == TButton::Yes)
-        CloseAndEnd();
+        CloseAndEnd(AnswerReason(key, answer) + QStringLiteral(": the recording folder %1 does not "
+                                                               "exist")
+                                                    .arg(Settings->LocalPath));
 }
 
 int TMainLogic::SizeLineSettingsWindow() const
@@ -312,7 +326,9 @@ void TMainLogic::RunWizard()
         if (s.LoggerModel == UnknownLoggerModel) {
             if (!m_ui.HasCommandLineSwitch(QStringLiteral("auto")))
                 m_ui.ShowNotice(UnknownModelText, TDialogType::Error);
-            CloseAndEnd();
+            CloseAndEnd(QStringLiteral("the logger model is unknown to this program (device type "
+                                       "%1)")
+                            .arg(s.Device));
         }
 
         s.LoadSettings();
@@ -321,7 +337,7 @@ void TMainLogic::RunWizard()
         if (m_ui.HasCommandLineSwitch(QStringLiteral("ShowIntro")) &&
             Ask(TQuestionKey::Intro, IntroText, TDialogType::Information, TButton::Yes) ==
                 TButton::No)
-            CloseAndEnd();
+            CloseAndEnd(AnswerReason(TQuestionKey::Intro, TButton::No));
 
         m_ui.ProcessPendingEvents();
 
@@ -370,9 +386,11 @@ void TMainLogic::RunWizard()
             m_ui.ShowLineSettingsModal(height);
 
         if (m_ui.HasCommandLineSwitch(QStringLiteral("auto"))) {
-            if (Ask(TQuestionKey::SaveNew, SaveNewText, TDialogType::Confirmation, TButton::Yes) ==
-                    TButton::Yes &&
-                !Save())
+            const TButton answer =
+                Ask(TQuestionKey::SaveNew, SaveNewText, TDialogType::Confirmation, TButton::Yes);
+            if (answer != TButton::Yes)
+                CloseAndEnd(AnswerReason(TQuestionKey::SaveNew, answer));
+            if (!Save())
                 ExitCode = 1;
             CloseAndEnd();
         }
@@ -440,7 +458,7 @@ void TMainLogic::AskPotsLines()
         const TButton answer = Ask(TQuestionKey::Pots, PotsText, TDialogType::Confirmation,
                                    YesOrNo(s.NumberFieldOnInCalled));
         if (answer == TButton::Cancel)
-            CloseAndEnd();
+            CloseAndEnd(AnswerReason(TQuestionKey::Pots, answer));
         s.PotsLines = answer == TButton::Yes;
         const bool complex = s.SupportsComplexMode && s.PotsLines;
         const QString disable = QStringLiteral("Disable");

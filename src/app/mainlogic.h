@@ -47,6 +47,11 @@ public:
     // 0, or 1 after an unattended run whose save was incomplete.
     int ExitCode = 0;
     bool Closed() const { return m_closed; }
+    // Why the program closed the main window without saving ("pots was
+    // answered Cancel"); empty when it did not, or the operator closed it.
+    const QString &CloseReason() const { return m_closeReason; }
+    // A complete save has written every change made so far.
+    bool Saved() const { return m_saved; }
     // Changes exist that no complete save has written since they were made.
     bool UnsavedChanges() const { return Modified && !m_saved; }
     // True while SaveSettings runs (its retry pauses let the window repaint).
@@ -61,8 +66,9 @@ private:
     // Runs one step of a sequence. The outermost step absorbs the end of the
     // sequence that CloseMainWindow raises; nothing runs once closed.
     void RunStep(const std::function<void()> &step);
-    // Closes the main window and ends the running sequence.
-    [[noreturn]] void CloseAndEnd();
+    // Closes the main window and ends the running sequence; reason says why
+    // when it ends the program without saving.
+    [[noreturn]] void CloseAndEnd(const QString &reason = QString());
     // Saves; a complete save is reported as a status line, an incomplete
     // one in an error notice, and returns false.
     bool Save();
@@ -77,6 +83,7 @@ private:
     TUserInterface &m_ui;
     TLineTable &m_lines;
     bool m_closed = false;
+    QString m_closeReason;
     bool m_saving = false;
     bool m_saved = false; // a complete save since Modified was last set
     int m_depth = 0;
