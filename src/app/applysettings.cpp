@@ -44,6 +44,11 @@ constexpr std::array<TLineField, 7> EditOrder = {
 const QString LinesKey = QStringLiteral("Lines");
 const QString LineKey = QStringLiteral("Line");
 const QString StandardInput = QStringLiteral("standard input");
+// The settings that a description may set, as the wizard's answers set them.
+const QString RelativeKey = QStringLiteral("UseRelativeMinFreeSpace");
+const QString MinimumKey = QStringLiteral("MinDiskFreeSpace");
+const QString IsdnPriKey = QStringLiteral("IsdnPri");
+const QStringList SettableKeys = {RelativeKey, MinimumKey, IsdnPriKey};
 
 bool IsEdited(TLineField field)
 {
@@ -240,13 +245,18 @@ private:
     {
         m_result.Errors.append({path, 0, 0, reason});
     }
-    void CheckSettings(const QJsonObject &input);
+    void ApplySystemSettings(const QJsonObject &input);
+    // A whole number given for a setting; nullopt (with the error) for
+    // anything else.
+    std::optional<qint64> WholeNumber(const QString &key, const QJsonValue &value);
+    void CheckSettings(const QJsonObject &input, const QJsonObject &loaded);
     void ApplyLines(const QJsonValue &lines);
     void ApplyRow(const QString &path, const QJsonObject &entry);
     std::optional<int> RowOf(const QString &path, const QJsonObject &entry);
     // Why an edit is refused, as the grid's editor refuses it; empty if not.
     QString EditRefusal(TLineField field, const QVariant &value) const;
-    void ListChanges();
+    // What logger.ini would get otherwise: the settings above, then the rows.
+    void ListChanges(const QJsonObject &loadedSettings);
 
     TLoggerSettings &m_settings;
     TLineTable &m_table;
@@ -254,7 +264,7 @@ private:
     QString m_iniPath;
     QHash<QString, int> m_rowOfLabel;      // labels in upper case
     QHash<int, QString> m_entryOfRow;      // the path that gave a row
-    std::map<int, TShownRow> m_loadedRows; // the rows given, as loaded
+    std::map<int, TShownRow> m_loadedRows; // the rows given or changed, as loaded
     TApplyResult m_result;
 };
 
@@ -287,36 +297,120 @@ TApplyResult TApplier::Run(const QByteArray &json)
         return m_result;
     }
     const QJsonObject input = document.object();
-    CheckSettings(input);
+    const QJsonObject loaded =
+        QJsonDocument::fromJson(SettingsToJson(m_settings, m_iniPath, TJsonLines::Without))
+            .object();
+    ApplySystemSettings(input);
+    CheckSettings(input, loaded);
     ApplyLines(input.value(LinesKey));
     m_table.First();
     if (m_result.Errors.isEmpty())
-        ListChanges();
+        ListChanges(loaded);
     return m_result;
 }
 
-// The settings outside Lines are the loaded logger's: accepted as they are.
-void TApplier::CheckSettings(const QJsonObject &input)
+std::optional<qint64> TApplier::WholeNumber(const QString &key, const QJsonValue &value)
 {
-    const QJsonObject loaded =
+    if (value.isDouble()) {
+        const double number = value.toDouble();
+        // Beyond 2^53 a double holds no exact whole number; any range check
+        // refuses such a value anyway.
+        constexpr double Limit = 9007199254740992.0;
+        if (std::trunc(number) == number && std::abs(number) <= Limit)
+            return static_cast<qint64>(number);
+    }
+    Error(key, QStringLiteral("expected a whole number, not %1").arg(JsonTypeName(value)));
+    return std::nullopt;
+}
+
+// The settings that the wizard's answers set, applied as those answers before
+// any row, so that the rows' edits meet the rules as the wizard leaves them.
+// A value equal to the logger's is no answer and sets off nothing.
+void TApplier::ApplySystemSettings(const QJsonObject &input)
+{
+    TLoggerSettings &s = m_settings;
+    const QJsonValue isdnPri = input.value(IsdnPriKey);
+    const QJsonValue relative = input.value(RelativeKey);
+    const QJsonValue minimum = input.value(MinimumKey);
+
+    if (!isdnPri.isUndefined()) {
+        const std::optional<qint64> value = WholeNumber(IsdnPriKey, isdnPri);
+        if (value && *value != s.IsdnPri) {
+            if (*value != 0 && *value != 1) {
+                Error(IsdnPriKey, QStringLiteral("%1 is not a T1 type: 1 for an ISDN PRI T1, 0 "
+                                                 "for a standard T1")
+                                      .arg(*value));
+            } else if (s.LoggerModel != T1LoggerModel) {
+                Error(IsdnPriKey, QStringLiteral("only a T1 logger has a T1 type; this logger is "
+                                                 "%1")
+                                      .arg(s.ModelName));
+            } else {
+                // The answer changes rows that the description may not name.
+                for (int row = 0; row < m_table.RowCount(); ++row)
+                    m_loadedRows.emplace(row, ShownRow(m_table, row));
+                SetT1Type(s, *value == 1);
+                CallAnalysisFixedByT1(s);
+            }
+        }
+    }
+
+    TMinDiskFree answer;
+    if (!relative.isUndefined()) {
+        if (!relative.isBool())
+            Error(RelativeKey,
+                  QStringLiteral("expected true or false, not %1").arg(JsonTypeName(relative)));
+        else if (relative.toBool() != s.UseRelativeMinFreeSpace)
+            answer.Relative = relative.toBool();
+    }
+    if (!minimum.isUndefined()) {
+        const std::optional<qint64> value = WholeNumber(MinimumKey, minimum);
+        const bool relativeAfter = answer.Relative.value_or(s.UseRelativeMinFreeSpace);
+        if (value && *value != s.MinDiskFreeSpace) {
+            if (*value < 0 || *value > std::numeric_limits<qint32>::max())
+                Error(MinimumKey, QStringLiteral("%1 is not a minimum free space: a whole number "
+                                                 "of megabytes from 0 to %2")
+                                      .arg(*value)
+                                      .arg(std::numeric_limits<qint32>::max()));
+            else if (relativeAfter)
+                Error(MinimumKey,
+                      QStringLiteral("the automatic minimum free space keeps no figure of its "
+                                     "own: give %1 with \"%2\": false, or leave it out")
+                          .arg(*value)
+                          .arg(RelativeKey));
+            else
+                answer.MinimumMB = static_cast<qint32>(*value);
+        }
+    }
+    if (answer.Relative || answer.MinimumMB)
+        SetMinDiskFree(s, answer);
+}
+
+// The other settings outside Lines are the logger's, after the settings
+// above: accepted as they are.
+void TApplier::CheckSettings(const QJsonObject &input, const QJsonObject &loaded)
+{
+    const QJsonObject now =
         QJsonDocument::fromJson(SettingsToJson(m_settings, m_iniPath, TJsonLines::Without))
             .object();
     for (auto it = input.begin(); it != input.end(); ++it) {
         const QString &key = it.key();
-        if (key == LinesKey)
+        if (key == LinesKey || SettableKeys.contains(key))
             continue;
-        if (!loaded.contains(key)) {
-            Error(key, UnknownFieldReason(key, loaded.keys()));
+        if (!now.contains(key)) {
+            Error(key, UnknownFieldReason(key, now.keys()));
             continue;
         }
-        const QJsonValue expected = loaded.value(key);
+        const QJsonValue expected = now.value(key);
         if (it.value().type() != expected.type())
             Error(key, QStringLiteral("expected %1, not %2")
                            .arg(JsonTypeName(expected), JsonTypeName(it.value())));
         else if (it.value() != expected)
-            Error(key,
-                  QStringLiteral("%1 is not set by --apply: logger.ini gives %2, not %3")
-                      .arg(key, JsonText(expected.toVariant()), JsonText(it.value().toVariant())));
+            Error(key, QStringLiteral("%1 is not set by --apply: %2 %3, not %4")
+                           .arg(key,
+                                expected == loaded.value(key)
+                                    ? QStringLiteral("logger.ini gives")
+                                    : QStringLiteral("the settings given make it"),
+                                JsonText(expected.toVariant()), JsonText(it.value().toVariant())));
     }
 }
 
@@ -515,8 +609,17 @@ QString TApplier::EditRefusal(TLineField field, const QVariant &value) const
     }
 }
 
-void TApplier::ListChanges()
+void TApplier::ListChanges(const QJsonObject &loadedSettings)
 {
+    const QJsonObject now =
+        QJsonDocument::fromJson(SettingsToJson(m_settings, m_iniPath, TJsonLines::Without))
+            .object();
+    for (const QString &key : SettableKeys) {
+        if (now.value(key) != loadedSettings.value(key))
+            m_result.Changes.append({QString(), key,
+                                     JsonText(loadedSettings.value(key).toVariant()),
+                                     JsonText(now.value(key).toVariant())});
+    }
     for (const auto &[row, loaded] : m_loadedRows) {
         const TShownRow after = ShownRow(m_table, row);
         for (int f = 0; f < LineFieldCount; ++f) {
@@ -565,10 +668,10 @@ std::optional<QByteArray> ReadDescription(const QString &fileName, const QString
 
 QString ChangeCount(const QList<TApplyChange> &changes)
 {
-    // The changes of a row stand together.
+    // The changes of a row stand together; the settings' are on no row.
     qsizetype lines = 0;
     for (qsizetype i = 0; i < changes.size(); ++i) {
-        if (i == 0 || changes[i].Line != changes[i - 1].Line)
+        if (!changes[i].Line.isEmpty() && (i == 0 || changes[i].Line != changes[i - 1].Line))
             ++lines;
     }
     return QStringLiteral("%1 change%2 on %3 line%4")
@@ -591,6 +694,8 @@ QString TApplyError::Describe(const QString &fileName) const
 
 QString TApplyChange::Describe() const
 {
+    if (Line.isEmpty())
+        return QStringLiteral("%1: %2 -> %3").arg(Field, Old, New);
     return QStringLiteral("%1 %2: %3 -> %4").arg(Line, Field, Old, New);
 }
 

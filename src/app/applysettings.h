@@ -24,15 +24,16 @@ struct TApplyError
     QString Describe(const QString &fileName) const;
 };
 
-// A field of a row that logger.ini gets otherwise; values as JSON text.
+// A setting or a field of a row that logger.ini gets otherwise; values as
+// JSON text.
 struct TApplyChange
 {
-    QString Line; // the row's label, "Line05"
+    QString Line; // the row's label, "Line05"; empty for a setting
     QString Field;
     QString Old;
     QString New;
 
-    // "Line05 Mode: \"VOX\" -> \"Complex\"".
+    // "Line05 Mode: \"VOX\" -> \"Complex\"", "MinDiskFreeSpace: 5000 -> 800".
     QString Describe() const;
 };
 
@@ -42,7 +43,9 @@ struct TApplyResult
     QList<TApplyChange> Changes; // in row order; only when there is no error
 };
 
-// Applies the description to the rows of loaded settings, in memory only.
+// Applies the description to loaded settings, in memory only: the settings
+// that the wizard's answers set (UseRelativeMinFreeSpace, MinDiskFreeSpace,
+// IsdnPri) as those answers, then the rows.
 // iniPath is the file on this machine, as --show --json prints it. With
 // errors the rows may hold part of the edits: they must not be saved.
 TApplyResult ApplyLinesJson(TLoggerSettings &settings, const QString &iniPath,

@@ -128,6 +128,40 @@ QString AnswerReason(TQuestionKey key, TButton answer)
 
 } // namespace
 
+void SetT1Type(TLoggerSettings &settings, bool isdnPri)
+{
+    TLineTable &lines = settings.Lines();
+    settings.CallAnalysis = !isdnPri;
+    settings.IsdnPri = isdnPri ? 1 : 0;
+    const QString disable = QStringLiteral("disable");
+    const QString vox = QStringLiteral("vox");
+    ForEveryRow(lines, [&](int row) {
+        if (ModeDiffersFrom(lines, disable))
+            lines.SetString(TLineField::Mode, vox);
+        lines.SetInteger(TLineField::Timeout, 0);
+        lines.SetBoolean(TLineField::EnableCallAnalysis, settings.CallAnalysis);
+        if (row == T1DataChannelRow)
+            lines.SetString(TLineField::Mode, isdnPri ? disable : vox);
+    });
+}
+
+bool CallAnalysisFixedByT1(TLoggerSettings &settings)
+{
+    if (settings.LoggerModel != T1LoggerModel || settings.IsdnPri != 1)
+        return false;
+    settings.CallAnalysis = true;
+    return true;
+}
+
+void SetMinDiskFree(TLoggerSettings &settings, const TMinDiskFree &answer)
+{
+    settings.SimplePurgeMode = true;
+    if (answer.Relative)
+        settings.UseRelativeMinFreeSpace = *answer.Relative;
+    if (answer.MinimumMB)
+        settings.MinDiskFreeSpace = *answer.MinimumMB;
+}
+
 QString IncompleteSaveReport(const TSaveResult &result)
 {
     // A file that refuses every write fails every line: name the first few.
@@ -403,12 +437,12 @@ void TMainLogic::AskMinDiskFree()
         if (!HasSettings())
             return;
         TLoggerSettings &s = *Settings;
-        s.SimplePurgeMode = true;
+        SetMinDiskFree(s);
         if (s.UseRelativeMinFreeSpace)
             return;
         if (Ask(TQuestionKey::MinFreeAuto, AutoMinFreeText, TDialogType::Confirmation,
                 TButton::Yes) == TButton::Yes) {
-            s.UseRelativeMinFreeSpace = true;
+            SetMinDiskFree(s, {.Relative = true});
             return;
         }
         // Below a tenth of the disk, exactly: 10 x m < size.
@@ -416,10 +450,10 @@ void TMainLogic::AskMinDiskFree()
             return;
         if (Ask(TQuestionKey::MinFreeLow, MinFreeLowText, TDialogType::Confirmation,
                 TButton::Yes) == TButton::Yes) {
-            s.UseRelativeMinFreeSpace = true;
+            SetMinDiskFree(s, {.Relative = true});
         } else if (Ask(TQuestionKey::MinFreeTenPercent, TenPercentText, TDialogType::Confirmation,
                        TButton::Yes) == TButton::Yes) {
-            s.MinDiskFreeSpace = GetDiskSizeMB(s.LocalPath) / 10;
+            SetMinDiskFree(s, {.MinimumMB = GetDiskSizeMB(s.LocalPath) / 10});
         } else {
             m_ui.ShowNotice(CarefulText, TDialogType::Warning);
         }
@@ -432,20 +466,8 @@ void TMainLogic::AskT1Type()
         if (!HasSettings() || Settings->LoggerModel != T1LoggerModel)
             return;
         TLoggerSettings &s = *Settings;
-        const bool pri = Ask(TQuestionKey::T1Isdn, T1TypeText, TDialogType::Confirmation,
-                             YesOrNo(s.IsdnPri == 1)) == TButton::Yes;
-        s.CallAnalysis = !pri;
-        s.IsdnPri = pri ? 1 : 0;
-        const QString disable = QStringLiteral("disable");
-        const QString vox = QStringLiteral("vox");
-        ForEveryRow(m_lines, [&](int row) {
-            if (ModeDiffersFrom(m_lines, disable))
-                m_lines.SetString(TLineField::Mode, vox);
-            m_lines.SetInteger(TLineField::Timeout, 0);
-            m_lines.SetBoolean(TLineField::EnableCallAnalysis, s.CallAnalysis);
-            if (row == T1DataChannelRow)
-                m_lines.SetString(TLineField::Mode, s.IsdnPri == 1 ? disable : vox);
-        });
+        SetT1Type(s, Ask(TQuestionKey::T1Isdn, T1TypeText, TDialogType::Confirmation,
+                         YesOrNo(s.IsdnPri == 1)) == TButton::Yes);
     });
 }
 
@@ -484,10 +506,8 @@ void TMainLogic::AskCallAnalysis()
         if (!HasSettings())
             return;
         TLoggerSettings &s = *Settings;
-        if (s.LoggerModel == T1LoggerModel && s.IsdnPri == 1) {
-            s.CallAnalysis = true;
+        if (CallAnalysisFixedByT1(s))
             return;
-        }
         s.CallAnalysis = Ask(TQuestionKey::CallAnalysis, CallAnalysisText,
                              TDialogType::Confirmation, YesOrNo(s.CallAnalysis)) == TButton::Yes;
         ForEveryRow(m_lines, [&](int) {

@@ -86,6 +86,7 @@ private slots:
     void invalidJsonNamesLineAndColumn();
     void showOutputAppliesUnchanged_data();
     void showOutputAppliesUnchanged();
+    void t1TypeIsSetAsTheWizardSetsIt();
     void savesOnlyWhenTheFileWouldChange();
     void faultsWriteNothing();
     void incompleteSaveIsReported();
@@ -165,6 +166,20 @@ void TestApplySettings::appliesEditsThroughTheRowRules_data()
         << capable
         << Rows(R"({"Line": "LINE05", "Timeout": 30}, {"Line": "line01", "Timeout": 31})")
         << QStringList{"Line01 Timeout: 20 -> 31", "Line05 Timeout: 20 -> 30"};
+    // The settings that the wizard's answers set, as those answers set them.
+    const QString standardT1 = QStringLiteral("t1.ini");
+    QTest::newRow("automatic minimum turned off, with a figure")
+        << capable << QByteArray(R"({"UseRelativeMinFreeSpace": false, "MinDiskFreeSpace": 800})")
+        << QStringList{"UseRelativeMinFreeSpace: true -> false", "MinDiskFreeSpace: 5000 -> 800"};
+    QTest::newRow("automatic minimum turned on")
+        << standardT1 << QByteArray(R"({"UseRelativeMinFreeSpace": true})")
+        << QStringList{"UseRelativeMinFreeSpace: false -> true"};
+    QTest::newRow("a minimum") << standardT1 << QByteArray(R"({"MinDiskFreeSpace": 0})")
+                               << QStringList{"MinDiskFreeSpace: 2000 -> 0"};
+    QTest::newRow("settings as held are no change")
+        << capable << QByteArray(R"({"UseRelativeMinFreeSpace": true, "MinDiskFreeSpace": 5000,
+                          "IsdnPri": 0})")
+        << QStringList{};
     QTest::newRow("settings as loaded, no lines")
         << capable
         << QByteArray(R"({"Device": "PQ5", "LoggerModel": 6, "MinDiskFreeSpace": 5000.0})")
@@ -223,9 +238,9 @@ void TestApplySettings::refusesConflictsAndFaults_data()
     QTest::newRow("ComplexCapable")
         << capable << Rows(R"({"Line": "Line01", "ComplexCapable": true})")
         << QStringList{"Lines[0].ComplexCapable|is not set by --apply"};
-    QTest::newRow("a setting") << capable << QByteArray(R"({"MinDiskFreeSpace": 100})")
-                               << QStringList{"MinDiskFreeSpace|MinDiskFreeSpace is not set by "
-                                              "--apply: logger.ini gives 5000, not 100"};
+    QTest::newRow("a setting") << capable << QByteArray(R"({"DeviceCount": 2})")
+                               << QStringList{"DeviceCount|DeviceCount is not set by "
+                                              "--apply: logger.ini gives 1, not 2"};
     QTest::newRow("the path of another machine")
         << capable << QByteArray(R"({"IniPath": "/elsewhere/logger.ini"})")
         << QStringList{"IniPath|IniPath is not set by --apply"};
@@ -314,6 +329,45 @@ void TestApplySettings::refusesConflictsAndFaults_data()
         << QStringList{
                R"(Lines[0].Mode|"Complex" is not a mode of this logger (RK-T1): VOX, Disable)"};
 
+    // The settings that the wizard's answers set.
+    const QString standardT1 = QStringLiteral("t1.ini");
+    QTest::newRow("a minimum in automatic mode")
+        << capable << QByteArray(R"({"MinDiskFreeSpace": 100})")
+        << QStringList{"MinDiskFreeSpace|the automatic minimum free space keeps no figure of its "
+                       "own: give 100 with \"UseRelativeMinFreeSpace\": false, or leave it out"};
+    QTest::newRow("a minimum with automatic mode given")
+        << standardT1 << QByteArray(R"({"UseRelativeMinFreeSpace": true, "MinDiskFreeSpace": 1})")
+        << QStringList{"MinDiskFreeSpace|the automatic minimum free space keeps no figure"};
+    QTest::newRow("a minimum out of range")
+        << standardT1 << QByteArray(R"({"MinDiskFreeSpace": -1})")
+        << QStringList{"MinDiskFreeSpace|-1 is not a minimum free space: a whole number of "
+                       "megabytes from 0 to 2147483647"};
+    QTest::newRow("a minimum beyond 32 bits")
+        << standardT1 << QByteArray(R"({"MinDiskFreeSpace": 2147483648})")
+        << QStringList{"MinDiskFreeSpace|2147483648 is not a minimum free space"};
+    QTest::newRow("a T1 type on another logger")
+        << capable << QByteArray(R"({"IsdnPri": 1})")
+        << QStringList{"IsdnPri|only a T1 logger has a T1 type; this logger is PQ5"};
+    QTest::newRow("a T1 type out of range")
+        << standardT1 << QByteArray(R"({"IsdnPri": 2})")
+        << QStringList{"IsdnPri|2 is not a T1 type: 1 for an ISDN PRI T1, 0 for a standard T1"};
+    QTest::newRow("settings of other types")
+        << standardT1 << QByteArray(R"({"UseRelativeMinFreeSpace": "Yes", "MinDiskFreeSpace": 1.5,
+                          "IsdnPri": null})")
+        << QStringList{"IsdnPri|expected a whole number, not null",
+                       "UseRelativeMinFreeSpace|expected true or false, not a string",
+                       "MinDiskFreeSpace|expected a whole number, not a number"};
+    // The T1 type comes first: an ISDN PRI T1 shows no call-analysis column.
+    QTest::newRow("the rows meet the T1 type given")
+        << standardT1
+        << QByteArray(
+               R"({"IsdnPri": 1, "Lines": [{"Line": "Line01", "EnableCallAnalysis": true}]})")
+        << QStringList{"Lines[0].EnableCallAnalysis|the column EnableCallAnalysis is not shown"};
+    QTest::newRow("a setting that the T1 type changes")
+        << standardT1 << QByteArray(R"({"IsdnPri": 1, "CallAnalysis": false})")
+        << QStringList{"CallAnalysis|CallAnalysis is not set by --apply: the settings given make "
+                       "it true, not false"};
+
     QTest::newRow("every fault is reported")
         << capable << QByteArray(R"({"LoggerModel": 7, "Lines": [{"Line": "Line01", "Mode": "Fax"},
                         {"Line": "Line03", "NotUsed": true, "Mode": "VOX"},
@@ -400,6 +454,34 @@ void TestApplySettings::showOutputAppliesUnchanged()
         qWarning("%s", qPrintable(error.Describe(fixture)));
     QVERIFY(result.Errors.isEmpty());
     QVERIFY(result.Changes.isEmpty());
+}
+
+// IsdnPri walks every row as the wizard's T1 question does, before the rows
+// given; a save then writes the T1's keys.
+void TestApplySettings::t1TypeIsSetAsTheWizardSetsIt()
+{
+    const TScratchIni ini(QStringLiteral("t1.ini"));
+    TLineTable lines;
+    TLoggerSettings settings(lines, ini.Path);
+    const TApplyRun run = ApplyAndSave(
+        settings, ini.Path, R"({"IsdnPri": 1, "Lines": [{"Line": "Line05", "Mode": "Disable"}]})",
+        QStringLiteral("p.json"), false);
+    QCOMPARE(run.Err, QString());
+    QCOMPARE(run.Status, ApplyDone);
+    QCOMPARE(settings.IsdnPri, 1);
+    QVERIFY(settings.CallAnalysis);
+    for (int row = 0; row < lines.RowCount(); ++row) {
+        const QString mode =
+            row == 23 || row == 4 ? QStringLiteral("disable") : QStringLiteral("vox");
+        QCOMPARE(lines.Value(row, TLineField::Mode).toString().toLower(), mode);
+        QCOMPARE(lines.Value(row, TLineField::Timeout).toInt(), 0);
+        QVERIFY(!lines.Value(row, TLineField::EnableCallAnalysis).toBool());
+    }
+    QVERIFY(run.Out.startsWith(QStringLiteral("IsdnPri: 0 -> 1\n")));
+    QVERIFY(run.Out.contains(QStringLiteral("Line24 Mode: \"VOX\" -> \"disable\"\n")));
+    const QByteArray saved = ReadBytes(ini.Path);
+    QVERIFY(saved.contains("T1Type=ISDNPRI"));
+    QVERIFY(saved.contains("NumberFieldOnIn=Called"));
 }
 
 void TestApplySettings::savesOnlyWhenTheFileWouldChange()
