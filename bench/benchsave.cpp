@@ -2,6 +2,9 @@
 //
 //   bench-save-driver save FILE      loads FILE, changes every key a save
 //                                    writes, saves; prints the times in ms
+//                                    and the heap in use just before the save
+//                                    (run it under heaptrack: the peak less
+//                                    that figure is what the save itself needs)
 //   bench-save-driver keys FILE OUT  writes to OUT, as an INI file, the keys
 //                                    and values that "save" would write, so
 //                                    that other tools can apply the same change
@@ -19,6 +22,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <malloc.h>
 #include <memory>
 
 namespace {
@@ -126,11 +130,13 @@ int main(int argc, char **argv)
     if (command != u"save")
         return Usage();
 
+    const struct mallinfo2 heap = mallinfo2();
+    const size_t heapBeforeKb = (heap.uordblks + heap.hblkhd) / 1024;
     timer.restart();
     const TSaveResult result = settings.SaveSettings();
     const qint64 saveMs = timer.elapsed();
-    std::printf("rows %d load_ms %lld save_ms %lld\n", lines.RowCount(),
-                static_cast<long long>(loadMs), static_cast<long long>(saveMs));
+    std::printf("rows %d load_ms %lld save_ms %lld heap_before_save_kb %zu\n", lines.RowCount(),
+                static_cast<long long>(loadMs), static_cast<long long>(saveMs), heapBeforeKb);
     if (!result.Complete()) {
         std::fprintf(stderr, "save incomplete: %s\n",
                      qPrintable(result.FailedUnits.join(QStringLiteral(", "))));

@@ -17,6 +17,7 @@
 #include <limits>
 #include <memory>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 namespace Platform {
@@ -202,6 +203,9 @@ struct TProfileDocument::TImpl
     // NUL (which no written value holds), and where each begins.
     QString writtenText;
     QList<qsizetype> writtenValues;
+    // Which written and added keys TakeLineChange has reported.
+    std::vector<bool> reportedWritten;
+    std::vector<bool> reportedAdded;
 
     QStringView WrittenText(const TKey &entry) const
     {
@@ -613,12 +617,21 @@ struct TProfileDocument::TImpl
         ++owner.fileKeys;
     }
 
-    std::optional<QString> Value(QStringView sectionName, QStringView keyName) const
+    // The key of that name, -1 when there is none.
+    qsizetype KeyOf(QStringView sectionName, QStringView keyName) const
     {
         const qsizetype section = FindSection(sectionName);
-        if (section < 0)
-            return std::nullopt;
-        const qsizetype key = FindKey(section, keyName);
+        return section < 0 ? -1 : FindKey(section, keyName);
+    }
+
+    QString SourceValue(const TKey &entry) const
+    {
+        return ReadableValue(Decode(EqualsAt(entry) + unitBytes, entry.ContentEnd()));
+    }
+
+    std::optional<QString> Value(QStringView sectionName, QStringView keyName) const
+    {
+        const qsizetype key = KeyOf(sectionName, keyName);
         if (key < 0)
             return std::nullopt;
         const TKey &entry = keys[key];
@@ -626,8 +639,44 @@ struct TProfileDocument::TImpl
             return ReadableValue(addedKeys[size_t(-1 - entry.nameBegin)].value);
         if (entry.written >= 0)
             return ReadableValue(WrittenText(entry).toString());
-        const qsizetype equals = EqualsAt(entry);
-        return ReadableValue(Decode(equals + unitBytes, entry.ContentEnd()));
+        return SourceValue(entry);
+    }
+
+    std::optional<QString> FileValue(QStringView sectionName, QStringView keyName) const
+    {
+        const qsizetype key = KeyOf(sectionName, keyName);
+        if (key < 0 || keys[key].nameBegin < 0)
+            return std::nullopt;
+        return SourceValue(keys[key]);
+    }
+
+    std::optional<TProfileDocument::TLineChange> TakeLineChange(QStringView sectionName,
+                                                                QStringView keyName)
+    {
+        const qsizetype key = KeyOf(sectionName, keyName);
+        if (key < 0)
+            return std::nullopt;
+        const TKey &entry = keys[key];
+        if (entry.nameBegin < 0) {
+            const auto added = size_t(-1 - entry.nameBegin);
+            reportedAdded.resize(addedKeys.size());
+            if (reportedAdded[added])
+                return std::nullopt;
+            reportedAdded[added] = true;
+            return TProfileDocument::TLineChange{std::nullopt,
+                                                 ReadableValue(addedKeys[added].value)};
+        }
+        if (entry.written < 0)
+            return std::nullopt;
+        reportedWritten.resize(size_t(writtenValues.size()));
+        if (reportedWritten[size_t(entry.written)])
+            return std::nullopt;
+        const auto [begin, end] = ValueRange(entry);
+        const QStringView written = WrittenText(entry);
+        if (Encode(written) == QByteArrayView(source).sliced(begin, end - begin))
+            return std::nullopt; // written back as it stood
+        reportedWritten[size_t(entry.written)] = true;
+        return TProfileDocument::TLineChange{SourceValue(entry), ReadableValue(written.toString())};
     }
 
     void Write(const QString &sectionName, const QString &keyName, const QString &value)
@@ -850,6 +899,17 @@ void TProfileDocument::WriteString(const QString &section, const QString &key, c
     m_impl->Write(section, key, value);
 }
 
+std::optional<QString> TProfileDocument::FileValue(QStringView section, QStringView key) const
+{
+    return m_impl->FileValue(section, key);
+}
+
+std::optional<TProfileDocument::TLineChange> TProfileDocument::TakeLineChange(QStringView section,
+                                                                              QStringView key)
+{
+    return m_impl->TakeLineChange(section, key);
+}
+
 QByteArray TProfileDocument::ToBytes() const
 {
     return m_impl->ToBytes();
@@ -879,16 +939,24 @@ namespace {
 
 // The writes of a save, in order, held compactly: a save writes a few keys to
 // every one of up to 99,999 sections, and holds them all until its commit.
-// One byte string holds the records end to end: a section, recorded only
-// when it changes, and each write's key and value. Each text is stored with
-// its length, in one byte a character when it has no character beyond
-// U+00FF (names and values nearly always), otherwise as its UTF-16 code
-// units, so that every text comes back exactly. The first 256 key names are
-// kept once and named by their number.
+// One byte string holds the records end to end: a unit and a section, each
+// recorded only when it changes, and each write's key, value and history.
+// Each text is stored with its length, in one byte a character when it has
+// no character beyond U+00FF (names and values nearly always), otherwise as
+// its UTF-16 code units, so that every text comes back exactly. The first
+// 256 key names are kept once and named by their number. A history costs one
+// byte when, as nearly always, its values are the value written.
 class TWriteLog
 {
 public:
-    void Add(const QString &section, const QString &key, const QString &value)
+    void BeginUnit(const QString &unit)
+    {
+        m_log += UnitMark;
+        Put(unit);
+    }
+
+    void Add(const QString &section, const QString &key, const QString &value,
+             const TKeyHistory *history)
     {
         if (m_count == 0 || section != m_lastSection) {
             m_log += SectionMark;
@@ -908,6 +976,7 @@ public:
             Put(key);
         }
         Put(value);
+        PutHistory(value, history);
         ++m_count;
     }
 
@@ -915,32 +984,80 @@ public:
 
     void Clear() { *this = TWriteLog(); }
 
-    template <typename TApply> void ForEach(TApply apply) const
+    // Calls unit(name) at each unit and write(section, key, value, history)
+    // at each write, history null when the write carries none.
+    template <typename TUnit, typename TWrite> void ForEach(TUnit unit, TWrite write) const
     {
         QString section;
+        std::optional<TKeyHistory> history;
         for (qsizetype at = 0; at < m_log.size();) {
             const char mark = m_log[at++];
-            if (mark == NumberedWriteMark) {
-                const QString &key = m_keys[quint8(m_log[at++])];
-                apply(section, key, Next(at));
+            if (mark == UnitMark) {
+                unit(Next(at));
                 continue;
             }
-            const QString first = Next(at);
             if (mark == SectionMark) {
-                section = first;
+                section = Next(at);
                 continue;
             }
-            apply(section, first, Next(at));
+            const QString key = mark == NumberedWriteMark ? m_keys[quint8(m_log[at++])] : Next(at);
+            const QString value = Next(at);
+            write(section, key, value, NextHistory(at, value, history) ? &*history : nullptr);
         }
     }
 
 private:
+    static constexpr char UnitMark = 'U';
     static constexpr char SectionMark = 'S';
     static constexpr char WriteMark = 'W';
     static constexpr char NumberedWriteMark = 'N';
     static constexpr char NarrowText = 'n';
     static constexpr char WideText = 'w';
     static constexpr qsizetype NumberedKeys = 256;
+    // The history byte of a write.
+    enum : quint8 {
+        HasHistory = 1,
+        HasBase = 2,
+        HasLoaded = 4,
+        LoadedIsValue = 8, // the loaded value is not stored: it is the value written
+        BaseIsLoaded = 16, // the base is not stored: it is the loaded value
+    };
+
+    void PutHistory(const QString &value, const TKeyHistory *history)
+    {
+        quint8 flags = 0;
+        if (history) {
+            flags |= HasHistory;
+            if (history->Loaded) {
+                flags |= HasLoaded;
+                if (*history->Loaded == value)
+                    flags |= LoadedIsValue;
+            }
+            if (history->Base) {
+                flags |= HasBase;
+                if (history->Base == history->Loaded)
+                    flags |= BaseIsLoaded;
+            }
+        }
+        m_log += char(flags);
+        if ((flags & HasLoaded) && !(flags & LoadedIsValue))
+            Put(*history->Loaded);
+        if ((flags & HasBase) && !(flags & BaseIsLoaded))
+            Put(*history->Base);
+    }
+
+    bool NextHistory(qsizetype &at, const QString &value, std::optional<TKeyHistory> &history) const
+    {
+        const auto flags = quint8(m_log[at++]);
+        if (!(flags & HasHistory))
+            return false;
+        history.emplace();
+        if (flags & HasLoaded)
+            history->Loaded = (flags & LoadedIsValue) ? value : Next(at);
+        if (flags & HasBase)
+            history->Base = (flags & BaseIsLoaded) ? history->Loaded : Next(at);
+        return true;
+    }
 
     void Put(const QString &text)
     {
@@ -980,22 +1097,182 @@ private:
     qsizetype m_count = 0;
 };
 
+// Why a write cannot go to a file in this encoding; empty when it can.
+QString EncodingRefusal(TTextEncoding encoding, const QString &section, const QString &key,
+                        const QString &value)
+{
+    for (const QString *text : {&section, &key, &value}) {
+        const qsizetype at = FirstUnencodable(encoding, *text);
+        if (at < 0)
+            continue;
+        const bool pair = IsPairAt(*text, at);
+        const char32_t code =
+            pair ? QChar::surrogateToUcs4(text->at(at), text->at(at + 1)) : text->at(at).unicode();
+        return QStringLiteral("The character \"%1\" (U+%2) of [%3] %4 cannot be stored in the "
+                              "file, which is in %5 now.")
+            .arg(text->mid(at, pair ? 2 : 1),
+                 QStringLiteral("%1").arg(quint32(code), 4, 16, QLatin1Char('0')).toUpper(),
+                 section.left(64), key.left(64), EncodingName(encoding));
+    }
+    return {};
+}
+
+// Applies a save's writes, unit by unit, to the document of the file as it
+// is now (theirs), merging every write that carries its history (see
+// TProfileWriter::WriteMerged), and says what the result changes.
+TCommitReport ApplyWrites(TProfileDocument &document, const TWriteLog &log)
+{
+    struct TUnitWrite
+    {
+        QString Section;
+        QString Key;
+        QString Value;
+        bool Make = true;
+        bool Conflict = false;
+        std::optional<QString> Theirs;
+    };
+    TCommitReport report;
+    std::vector<bool> made; // each write of the log, in order
+    std::vector<TUnitWrite> unit;
+    QString unitName;
+    // Where a key's conflict stands in the report, for a key that a later
+    // unit writes again (the T1's data channel): the last write decides.
+    QHash<QString, qsizetype> conflictAt;
+    const auto finishUnit = [&] {
+        QString refusal;
+        for (const TUnitWrite &write : unit) {
+            if (write.Make && refusal.isEmpty())
+                refusal =
+                    EncodingRefusal(document.Encoding(), write.Section, write.Key, write.Value);
+        }
+        if (!refusal.isEmpty()) {
+            const QString name = unitName.isEmpty() ? unit.front().Section : unitName;
+            if (!report.RefusedUnits.contains(name))
+                report.RefusedUnits << name;
+            report.Refusal = refusal;
+        }
+        for (TUnitWrite &write : unit) {
+            write.Make = write.Make && refusal.isEmpty();
+            made.push_back(write.Make);
+            if (!write.Make)
+                continue;
+            document.WriteString(write.Section, write.Key, write.Value);
+            if (!write.Conflict && conflictAt.isEmpty())
+                continue;
+            const QString name = write.Section + QChar(0) + write.Key;
+            const auto earlier = conflictAt.constFind(name);
+            if (earlier != conflictAt.constEnd()) {
+                report.Conflicts[size_t(*earlier)].Section.clear(); // dropped below
+                conflictAt.erase(earlier);
+            }
+            if (write.Conflict) {
+                conflictAt.insert(name, qsizetype(report.Conflicts.size()));
+                report.Conflicts.push_back(
+                    TKeyConflict{write.Section, write.Key, std::move(write.Theirs), write.Value});
+            }
+        }
+        unit.clear();
+    };
+    log.ForEach(
+        [&](const QString &name) {
+            finishUnit();
+            unitName = name;
+        },
+        [&](const QString &section, const QString &key, const QString &value,
+            const TKeyHistory *history) {
+            TUnitWrite write{section, key, value, true, false, std::nullopt};
+            if (history) {
+                std::optional<QString> theirs = document.FileValue(section, key);
+                if (theirs != history->Base) {
+                    write.Make = value != history->Loaded;
+                    write.Conflict = write.Make && theirs != value;
+                    write.Theirs = std::move(theirs);
+                }
+            }
+            unit.push_back(std::move(write));
+        });
+    finishUnit();
+    std::erase_if(report.Conflicts,
+                  [](const TKeyConflict &conflict) { return conflict.Section.isEmpty(); });
+
+    size_t write = 0;
+    log.ForEach(
+        [](const QString &) {},
+        [&](const QString &section, const QString &key, const QString &, const TKeyHistory *) {
+            if (!made[write++])
+                return;
+            if (auto change = document.TakeLineChange(section, key))
+                report.Changes.push_back(
+                    TKeyChange{section, key, std::move(change->Old), std::move(change->New)});
+        });
+    return report;
+}
+
 // The writer of a save. Writes are recorded, and Flush, the one step that
 // touches the file, applies them to the file as it is on disk at that moment
-// and puts the result in its place (see TFileRewriter); a file that no
-// longer exists is never made anew from the writes alone. So that the save's
-// retry engine sees a refusal where the write happens, each write first asks
-// whether the file could be written: the file must be writable, and its
-// folder too when the replacement is renamed into it. A success is
-// remembered for the rest of the writer's life; after a refusal every write
-// asks again, so a read-only file fails each write and the save goes on once
-// the permission is back. Releasing the writer writes nothing.
+// (see ApplyWrites) and puts the result in its place (see TFileRewriter); a
+// file that no longer exists is never made anew from the writes alone. So
+// that the save's retry engine sees a refusal where the write happens, each
+// write first asks whether the file could be written: the file must be
+// writable, and its folder too when the replacement is renamed into it. A
+// success is remembered for the rest of the writer's life; after a refusal
+// every write asks again, so a read-only file fails each write and the save
+// goes on once the permission is back. Releasing the writer writes nothing.
 class TFileProfileWriter final : public TProfileWriter
 {
 public:
     explicit TFileProfileWriter(const QString &path) : m_path(path), m_file(path) {}
 
+    void BeginUnit(const QString &unit) override { m_pending.BeginUnit(unit); }
+
     void WriteString(const QString &section, const QString &key, const QString &value) override
+    {
+        Record(section, key, value, nullptr);
+    }
+
+    void WriteMerged(const QString &section, const QString &key, const QString &value,
+                     const TKeyHistory &history) override
+    {
+        Record(section, key, value, &history);
+    }
+
+    // The writes are applied to the file as it is on disk now, so that keys
+    // another program changed while the save went on are kept. The rewriter
+    // may rebuild more than once; the report is that of the rebuild it
+    // committed.
+    void Flush() override
+    {
+        m_report = {};
+        if (m_pending.IsEmpty())
+            return;
+        TCommitReport built;
+        m_file.Rewrite([this, &built](const QByteArray &current) {
+            auto document =
+                std::make_shared<TProfileDocument>(TProfileDocument::FromBytes(current));
+            built = ApplyWrites(*document, m_pending);
+            return [document](const TFileRewriter::TPut &put) { document->WriteTo(put); };
+        });
+        m_pending.Clear();
+        m_report = std::move(built);
+    }
+
+    void Preview() override
+    {
+        m_report = {};
+        if (m_pending.IsEmpty())
+            return;
+        const std::optional<QByteArray> current = ReadRegularFile(m_path);
+        if (!current)
+            throw EFileUnusable(QStringLiteral("Cannot read %1").arg(m_path));
+        TProfileDocument document = TProfileDocument::FromBytes(*current);
+        m_report = ApplyWrites(document, m_pending);
+    }
+
+    TCommitReport TakeReport() override { return std::exchange(m_report, {}); }
+
+private:
+    void Record(const QString &section, const QString &key, const QString &value,
+                const TKeyHistory *history)
     {
         CheckProfileText(section, key, value);
         if (!m_writable) {
@@ -1004,31 +1281,13 @@ public:
                 throw EAppError(QStringLiteral("Cannot write %1: %2").arg(m_path, refusal));
             m_writable = true;
         }
-        m_pending.Add(section, key, value);
+        m_pending.Add(section, key, value, history);
     }
 
-    // The writes are applied to the file as it is on disk now, so that keys
-    // another program changed while the save went on are kept.
-    void Flush() override
-    {
-        if (m_pending.IsEmpty())
-            return;
-        m_file.Rewrite([this](const QByteArray &current) {
-            auto document =
-                std::make_shared<TProfileDocument>(TProfileDocument::FromBytes(current));
-            m_pending.ForEach(
-                [&document](const QString &section, const QString &key, const QString &value) {
-                    document->WriteString(section, key, value);
-                });
-            return [document](const TFileRewriter::TPut &put) { document->WriteTo(put); };
-        });
-        m_pending.Clear();
-    }
-
-private:
     QString m_path;
     TFileRewriter m_file;
     TWriteLog m_pending;
+    TCommitReport m_report;
     bool m_writable = false;
 };
 

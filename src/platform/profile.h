@@ -8,9 +8,12 @@
 #include <QString>
 #include <QStringView>
 
+#include <QStringList>
+
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 // The profile (INI) file: one parser and one in-memory document that keeps
 // every byte of the file, so that a write changes only the lines it owns.
@@ -59,6 +62,19 @@ public:
     // exactly. Throws ETextRefused for text that CheckProfileText refuses.
     void WriteString(const QString &section, const QString &key, const QString &value);
 
+    // The key's value in the bytes the document was made from, whatever has
+    // been written since; nullopt when those bytes lack it.
+    std::optional<QString> FileValue(QStringView section, QStringView key) const;
+
+    // How the writes so far change the key's line, each key once: nullopt
+    // when the line stays byte for byte as it was (or was reported before).
+    struct TLineChange
+    {
+        std::optional<QString> Old; // nullopt: the key is new
+        QString New;
+    };
+    std::optional<TLineChange> TakeLineChange(QStringView section, QStringView key);
+
     // The whole file in its own encoding, byte-order mark and line endings.
     QByteArray ToBytes() const;
     // The same bytes, handed to `put` piece by piece, in order.
@@ -77,6 +93,44 @@ private:
     std::unique_ptr<TImpl> m_impl;
 };
 
+// One key that a save changed in the file (or, in a preview, would change),
+// values as a read gives them.
+struct TKeyChange
+{
+    QString Section;
+    QString Key;
+    std::optional<QString> Old; // nullopt: the key is new
+    QString New;
+};
+
+// A key that another program changed on disk since the load and that this
+// save changed too: ours was written over theirs.
+struct TKeyConflict
+{
+    QString Section;
+    QString Key;
+    std::optional<QString> Theirs; // the value replaced; nullopt when they had removed the key
+    QString Ours;
+};
+
+// What a save knew of a key before it wrote it: the value the file held when
+// the settings were loaded, and the value the save writes when nothing was
+// edited since.
+struct TKeyHistory
+{
+    std::optional<QString> Base;   // nullopt: the key was absent
+    std::optional<QString> Loaded; // nullopt: such a save does not write the key
+};
+
+// What a commit did to the file, or in a preview would do.
+struct TCommitReport
+{
+    std::vector<TKeyChange> Changes; // in the order of their first write
+    std::vector<TKeyConflict> Conflicts;
+    QStringList RefusedUnits; // groups left out whole: the file could not hold a value
+    QString Refusal;          // why the last of them was left out
+};
+
 // The INI access object of a save: holds the path and the writes; Flush
 // applies them to the file as it is on disk at that moment and commits the
 // result atomically.
@@ -84,10 +138,29 @@ class TProfileWriter
 {
 public:
     virtual ~TProfileWriter() = default;
+    // The writes from here to the next unit stand or fall together when they
+    // are applied: a unit holding a value that the file as it is then
+    // cannot hold is left out whole.
+    virtual void BeginUnit(const QString & /*unit*/) {}
     // Throws EAppError when the file system refuses the write.
     virtual void WriteString(const QString &section, const QString &key, const QString &value) = 0;
+    // The same write, merged when it is applied with what the file holds
+    // then (theirs): when theirs differs from history.Base, another program
+    // changed the key since the load; the write is then dropped when value
+    // equals history.Loaded (nobody here changed it), and otherwise made and
+    // reported as a conflict unless theirs is value already.
+    virtual void WriteMerged(const QString &section, const QString &key, const QString &value,
+                             const TKeyHistory & /*history*/)
+    {
+        WriteString(section, key, value);
+    }
     // Commits every write so far; throws EAppError when that fails.
     virtual void Flush() = 0;
+    // Applies every write so far to the file as it is now, as Flush would,
+    // and writes nothing.
+    virtual void Preview() {}
+    // What the last successful Flush or Preview did.
+    virtual TCommitReport TakeReport() { return {}; }
 };
 
 std::unique_ptr<TProfileWriter> OpenProfileWriter(const QString &path);

@@ -165,6 +165,7 @@ void TLoggerSettings::LoadSettings()
         lines.Post();
     }
     TotalMaxMegabytes = ClampToInt32(total);
+    RecordLoadedWrites(ini);
     lines.First();
 }
 

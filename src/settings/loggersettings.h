@@ -2,6 +2,7 @@
 
 #include "platform/profile.h"
 #include "settings/dmmain.h"
+#include "settings/loadedwrites.h"
 
 #include <QString>
 #include <QStringList>
@@ -49,35 +50,21 @@ inline constexpr std::array<TSavedLineKey, 6> SavedLineKeys = {{
     {TLineField::EnableCallAnalysis, u"CallAnalysis"},
 }};
 
-// One key that a save changed in logger.ini (or, in a dry run, would change).
-struct TKeyChange
-{
-    QString Section;
-    QString Key;
-    std::optional<QString> Old; // nullopt: the key is new
-    QString New;
-};
-
-// A key that another program changed on disk since the load and that this
-// save changed too: ours was written over theirs.
-struct TKeyConflict
-{
-    QString Section;
-    QString Key;
-    std::optional<QString> Theirs; // the value replaced; nullopt when they had removed the key
-    QString Ours;
-};
+// One key that a save changed in logger.ini (or, in a dry run, would
+// change), and a key where ours replaced another program's change.
+using TKeyChange = Platform::TKeyChange;
+using TKeyConflict = Platform::TKeyConflict;
 
 // What a save did, and what it could not write: the units given up after
 // their attempts.
 struct TSaveResult
 {
-    QStringList FailedUnits; // "System" for the settings unit, "LineNN" for a line unit,
-                             // "logger.ini" when the final commit failed
-    QString Reason;          // the last refusal's message, naming the system's reason
-    QString BackupFile;      // the copy made before writing; empty when none was made
-    QString BackupError;     // why no copy was made; empty when one was (or none was due)
-    std::vector<TKeyChange> Changes;     // in file order of the writes, as committed
+    QStringList FailedUnits;         // "System" for the settings unit, "LineNN" for a line unit,
+                                     // "logger.ini" when the final commit failed
+    QString Reason;                  // the last refusal's message, naming the system's reason
+    QString BackupFile;              // the copy made before writing; empty when none was made
+    QString BackupError;             // why no copy was made; empty when one was (or none was due)
+    std::vector<TKeyChange> Changes; // in the order of their first write, as committed
     std::vector<TKeyConflict> Conflicts; // keys where ours replaced another program's change
     bool Complete() const { return FailedUnits.isEmpty(); }
 };
@@ -88,7 +75,7 @@ struct TRetryWait
     QString Unit;    // "System", "LineNN" or "logger.ini", as in FailedUnits
     int Attempt = 0; // the attempt that failed, from 1
     int MaxAttempts = 0;
-    QString Reason;  // the refusal's message
+    QString Reason; // the refusal's message
 };
 
 enum class TSaveMode {
@@ -148,8 +135,22 @@ public:
     std::function<void(const TRetryWait &)> RetryObserver;
 
 private:
-    // The units and the commit of a save, through its writer.
-    TSaveResult WriteAndCommit(Platform::TProfileWriter &writer);
+    using TWrite =
+        std::function<void(const QString &section, const QString &key, const QString &value)>;
+    // The units and the commit of a save, through its writer; a dry run
+    // previews the commit and tries each unit once.
+    TSaveResult WriteAndCommit(Platform::TProfileWriter &writer, TSaveMode mode);
+    // The settings unit's writes, for the model as it is but with these two
+    // choices, which decide which keys it writes.
+    void SettingsWrites(bool useRelativeMinFreeSpace, qint32 isdnPri, const TWrite &write) const;
+    // The line unit's writes for the table's current row at its position.
+    // Throws ETextRefused before the first write when a value can never be
+    // written.
+    void LineWrites(int position, const TWrite &write) const;
+    // Records, right after a load, what a save of the loaded model would
+    // write and what the file holds for those keys.
+    void RecordLoadedWrites(const Platform::TProfileDocument &ini);
 
     TLineTable *m_lines;
+    TLoadedWrites m_loadedWrites;
 };

@@ -9,7 +9,8 @@
 #include "platform/systemcalls.h"
 
 #include <algorithm>
-#include <stdexcept>
+#include <optional>
+#include <utility>
 
 namespace {
 
@@ -40,8 +41,9 @@ class TRetryRun
 {
 public:
     // reason receives the message of every refusal, so the last one stays.
-    TRetryRun(QString &reason, const std::function<void(const TRetryWait &)> &observer)
-        : m_reason(reason), m_observer(observer)
+    TRetryRun(QString &reason, const std::function<void(const TRetryWait &)> &observer,
+              int maxAttempts)
+        : m_reason(reason), m_observer(observer), m_maxAttempts(maxAttempts)
     {
     }
 
@@ -49,11 +51,11 @@ public:
     // when the unit was given up. Only the application's error is retried.
     template <typename Writes> bool Run(const QString &unit, Writes &&writes, bool traceRetry)
     {
-        const int attempts = m_exhausted ? 1 : MaxAttempts;
+        const int attempts = m_exhausted ? 1 : m_maxAttempts;
         for (int attempt = 1; attempt <= attempts; ++attempt) {
             if (attempt > 1) {
                 if (m_observer)
-                    m_observer(TRetryWait{unit, attempt - 1, MaxAttempts, m_reason});
+                    m_observer(TRetryWait{unit, attempt - 1, m_maxAttempts, m_reason});
                 Platform::Sleep(RetryPauseMs);
             }
             try {
@@ -77,6 +79,7 @@ public:
 private:
     QString &m_reason;
     const std::function<void(const TRetryWait &)> &m_observer;
+    int m_maxAttempts;
     bool m_exhausted = false;
 };
 
@@ -100,17 +103,15 @@ QString BackupName(const QString &iniFileName, int slot)
 
 TSaveResult TLoggerSettings::SaveSettings(TSaveMode mode)
 {
-    if (mode == TSaveMode::DryRun)
-        throw std::logic_error("a dry run of the save is not built yet (issue 20)");
     const std::unique_ptr<Platform::TProfileWriter> writer =
         WriterFactory ? WriterFactory(IniFileName) : Platform::OpenProfileWriter(IniFileName);
     const THourglass hourglass;
-    const QString backup = BackupIniFile(IniFileName);
+    const QString backup = mode == TSaveMode::Write ? BackupIniFile(IniFileName) : QString();
     // The writer holds the writes until its commit, so a file that turns out
     // to be gone or no regular file has received none of them.
     TSaveResult result;
     try {
-        result = WriteAndCommit(*writer);
+        result = WriteAndCommit(*writer, mode);
     } catch (const Platform::EFileUnusable &error) {
         result.FailedUnits = QStringList{IniUnitName};
         result.Reason = error.Message();
@@ -119,44 +120,100 @@ TSaveResult TLoggerSettings::SaveSettings(TSaveMode mode)
     return result;
 }
 
-TSaveResult TLoggerSettings::WriteAndCommit(Platform::TProfileWriter &writer)
+void TLoggerSettings::SettingsWrites(bool useRelativeMinFreeSpace, qint32 isdnPri,
+                                     const TWrite &write) const
+{
+    write(SystemSection, QStringLiteral("SetBlankFieldToNone"), QStringLiteral("No"));
+    write(SystemSection, QStringLiteral("UseRelativeMinFreeSpace"), YesNo(useRelativeMinFreeSpace));
+    if (!useRelativeMinFreeSpace)
+        write(SystemSection, QStringLiteral("MinDiskFreeSpace"), QString::number(MinDiskFreeSpace));
+    write(SystemSection, QStringLiteral("PurgeMode"),
+          SimplePurgeMode ? QStringLiteral("Simple") : QStringLiteral("Legacy"));
+    if (LoggerModel != T1LoggerModel)
+        return;
+    if (isdnPri == 1) {
+        write(T1Section, QStringLiteral("T1Type"), QStringLiteral("ISDNPRI"));
+        write(T1Section, QStringLiteral("PRI_VOXMode"), QStringLiteral("D_Channel"));
+        // Channels 24 and 48 carry the data channel; rows that exist
+        // overwrite these values below.
+        for (const int channel : {24, 48}) {
+            write(LineSectionName(channel), QStringLiteral("CallAnalysis"), QStringLiteral("No"));
+            write(LineSectionName(channel), QStringLiteral("Mode"), QStringLiteral("Disable"));
+            write(LineSectionName(channel), QStringLiteral("VoxTimeout"), QStringLiteral("0"));
+        }
+        write(SystemSection, QStringLiteral("NumberFieldOnIn"), QStringLiteral("Called"));
+        write(SystemSection, QStringLiteral("NumberFieldOnOut"), QStringLiteral("Calling"));
+    } else {
+        write(T1Section, QStringLiteral("T1_VOXMode"), QStringLiteral("Signaling"));
+        write(T1Section, QStringLiteral("T1Type"), QStringLiteral("Standard"));
+        write(SystemSection, QStringLiteral("NumberFieldOnIn"), QStringLiteral("Disable"));
+        write(SystemSection, QStringLiteral("NumberFieldOnOut"), QStringLiteral("Disable"));
+    }
+}
+
+void TLoggerSettings::LineWrites(int position, const TWrite &write) const
+{
+    const TLineTable &lines = Lines();
+    const QString section = LineSectionName(position);
+    std::array<QString, SavedLineKeys.size()> values;
+    // Every value is checked before the first write, so that a row the file
+    // cannot take is refused whole, never written half.
+    for (size_t i = 0; i < SavedLineKeys.size(); ++i) {
+        const TLineField field = SavedLineKeys[i].Field;
+        values[i] = field == TLineField::EnableCallAnalysis ? YesNo(lines.AsBoolean(field))
+                                                            : lines.AsString(field);
+        Platform::CheckProfileText(section, LineKeyNames[i], values[i]);
+    }
+    for (size_t i = 0; i < SavedLineKeys.size(); ++i)
+        write(section, LineKeyNames[i], values[i]);
+    if (LoggerModel == T1LoggerModel)
+        write(section, QStringLiteral("SignPattern"), QStringLiteral("11xx"));
+}
+
+void TLoggerSettings::RecordLoadedWrites(const Platform::TProfileDocument &ini)
+{
+    m_loadedWrites.Clear();
+    const auto record = [&](const QString &section, const QString &key, const QString &value) {
+        m_loadedWrites.Add(section, key, value, ini.Value(section, key));
+    };
+    m_loadedWrites.BeginUnit();
+    SettingsWrites(UseRelativeMinFreeSpace, IsdnPri, record);
+    // The keys that the other choices write, with no loaded value: a save
+    // that makes another choice writes them, and its merge needs their base.
+    SettingsWrites(!UseRelativeMinFreeSpace, IsdnPri == 1 ? 0 : 1,
+                   [&](const QString &section, const QString &key, const QString &) {
+                       if (!m_loadedWrites.Contains(0, section, key))
+                           m_loadedWrites.Add(section, key, std::nullopt, ini.Value(section, key));
+                   });
+    TLineTable &lines = *m_lines;
+    int position = 1;
+    for (lines.First(); !lines.Eof(); lines.Next(), ++position) {
+        m_loadedWrites.BeginUnit();
+        try {
+            LineWrites(position, record);
+        } catch (const Platform::ETextRefused &) {
+            // A row no save can write: nothing to merge.
+        }
+    }
+}
+
+TSaveResult TLoggerSettings::WriteAndCommit(Platform::TProfileWriter &writer, TSaveMode mode)
 {
     TSaveResult result;
-    TRetryRun retry(result.Reason, RetryObserver);
-    const auto write = [&writer](const QString &section, const QString &key, const QString &value) {
-        writer.WriteString(section, key, value);
+    TRetryRun retry(result.Reason, RetryObserver, mode == TSaveMode::DryRun ? 1 : MaxAttempts);
+    qsizetype unit = 0; // as the load recorded them: 0 the settings unit, then the rows
+    const auto write = [&](const QString &section, const QString &key, const QString &value) {
+        const std::optional<Platform::TKeyHistory> history =
+            m_loadedWrites.Find(unit, section, key);
+        if (history)
+            writer.WriteMerged(section, key, value, *history);
+        else
+            writer.WriteString(section, key, value);
     };
 
     const auto settingsUnit = [&] {
-        write(SystemSection, QStringLiteral("SetBlankFieldToNone"), QStringLiteral("No"));
-        write(SystemSection, QStringLiteral("UseRelativeMinFreeSpace"),
-              YesNo(UseRelativeMinFreeSpace));
-        if (!UseRelativeMinFreeSpace)
-            write(SystemSection, QStringLiteral("MinDiskFreeSpace"),
-                  QString::number(MinDiskFreeSpace));
-        write(SystemSection, QStringLiteral("PurgeMode"),
-              SimplePurgeMode ? QStringLiteral("Simple") : QStringLiteral("Legacy"));
-        if (LoggerModel != T1LoggerModel)
-            return;
-        if (IsdnPri == 1) {
-            write(T1Section, QStringLiteral("T1Type"), QStringLiteral("ISDNPRI"));
-            write(T1Section, QStringLiteral("PRI_VOXMode"), QStringLiteral("D_Channel"));
-            // Channels 24 and 48 carry the data channel; rows that exist
-            // overwrite these values below.
-            for (const int channel : {24, 48}) {
-                write(LineSectionName(channel), QStringLiteral("CallAnalysis"),
-                      QStringLiteral("No"));
-                write(LineSectionName(channel), QStringLiteral("Mode"), QStringLiteral("Disable"));
-                write(LineSectionName(channel), QStringLiteral("VoxTimeout"), QStringLiteral("0"));
-            }
-            write(SystemSection, QStringLiteral("NumberFieldOnIn"), QStringLiteral("Called"));
-            write(SystemSection, QStringLiteral("NumberFieldOnOut"), QStringLiteral("Calling"));
-        } else {
-            write(T1Section, QStringLiteral("T1_VOXMode"), QStringLiteral("Signaling"));
-            write(T1Section, QStringLiteral("T1Type"), QStringLiteral("Standard"));
-            write(SystemSection, QStringLiteral("NumberFieldOnIn"), QStringLiteral("Disable"));
-            write(SystemSection, QStringLiteral("NumberFieldOnOut"), QStringLiteral("Disable"));
-        }
+        writer.BeginUnit(SystemSection);
+        SettingsWrites(UseRelativeMinFreeSpace, IsdnPri, write);
     };
     if (!retry.Run(SystemSection, settingsUnit, false))
         result.FailedUnits << SystemSection;
@@ -165,21 +222,11 @@ TSaveResult TLoggerSettings::WriteAndCommit(Platform::TProfileWriter &writer)
     const TLineTable::TWalk walk(lines);
     lines.First();
     for (int position = 1; !lines.Eof(); ++position) {
+        unit = position;
         const QString section = LineSectionName(position);
         const auto lineUnit = [&] {
-            std::array<QString, SavedLineKeys.size()> values;
-            // Every value is checked before the first write, so that a row
-            // the file cannot take is refused whole, never written half.
-            for (size_t i = 0; i < SavedLineKeys.size(); ++i) {
-                const TLineField field = SavedLineKeys[i].Field;
-                values[i] = field == TLineField::EnableCallAnalysis ? YesNo(lines.AsBoolean(field))
-                                                                    : lines.AsString(field);
-                Platform::CheckProfileText(section, LineKeyNames[i], values[i]);
-            }
-            for (size_t i = 0; i < SavedLineKeys.size(); ++i)
-                write(section, LineKeyNames[i], values[i]);
-            if (LoggerModel == T1LoggerModel)
-                write(section, QStringLiteral("SignPattern"), QStringLiteral("11xx"));
+            writer.BeginUnit(section);
+            LineWrites(position, write);
         };
         if (!retry.Run(section, lineUnit, true))
             result.FailedUnits << section;
@@ -187,9 +234,26 @@ TSaveResult TLoggerSettings::WriteAndCommit(Platform::TProfileWriter &writer)
     }
 
     // The commit is the one write that reaches the disk: it is retried like
-    // a unit, and once per save after a unit was given up.
-    if (!retry.Run(IniUnitName, [&writer] { writer.Flush(); }, false))
+    // a unit, and once per save after a unit was given up. A dry run applies
+    // the writes to the file as it is now and keeps the result.
+    const auto commit = [&writer, mode] {
+        if (mode == TSaveMode::DryRun)
+            writer.Preview();
+        else
+            writer.Flush();
+    };
+    if (!retry.Run(IniUnitName, commit, false))
         result.FailedUnits << IniUnitName;
+    Platform::TCommitReport report = writer.TakeReport();
+    result.Changes = std::move(report.Changes);
+    result.Conflicts = std::move(report.Conflicts);
+    // Rows the file as it is at the commit cannot hold were left out whole.
+    for (const QString &refused : std::as_const(report.RefusedUnits)) {
+        if (!result.FailedUnits.contains(refused))
+            result.FailedUnits << refused;
+    }
+    if (!report.Refusal.isEmpty())
+        result.Reason = report.Refusal;
     return result;
 }
 
