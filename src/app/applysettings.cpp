@@ -18,6 +18,7 @@
 #include <QJsonObject>
 #include <QJsonParseError>
 #include <QLocale>
+#include <QSet>
 
 #include <algorithm>
 #include <array>
@@ -641,12 +642,18 @@ void Print(const QString &text, std::FILE *stream)
     std::fflush(stream);
 }
 
-void PrintError(const QString &text)
+// JSON output as it is: its strings are escaped already, and making their
+// characters visible would change the values.
+void PrintRaw(const QByteArray &bytes, std::FILE *stream)
 {
-    Print(QStringLiteral("logger-wizard: ") + text + u'\n', stderr);
+    std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stream);
+    std::fflush(stream);
 }
 
-std::optional<QByteArray> ReadDescription(const QString &fileName, const QString &shownName)
+// The description's bytes; nullopt, with the reason in error, when it cannot
+// be read.
+std::optional<QByteArray> ReadDescription(const QString &fileName, const QString &shownName,
+                                          QString &error)
 {
     QFile file;
     bool opened = false;
@@ -660,25 +667,182 @@ std::optional<QByteArray> ReadDescription(const QString &fileName, const QString
     if (opened)
         bytes = file.readAll();
     if (!opened || file.error() != QFileDevice::NoError) {
-        PrintError(QStringLiteral("%1: cannot be read: %2").arg(shownName, file.errorString()));
+        error = QStringLiteral("%1: cannot be read: %2").arg(shownName, file.errorString());
         return std::nullopt;
     }
     return bytes;
 }
 
-QString ChangeCount(const QList<TApplyChange> &changes)
+// What the command did, for either format.
+struct TApplyReport
 {
-    // The changes of a row stand together; the settings' are on no row.
-    qsizetype lines = 0;
-    for (qsizetype i = 0; i < changes.size(); ++i) {
-        if (!changes[i].Line.isEmpty() && (i == 0 || changes[i].Line != changes[i - 1].Line))
-            ++lines;
-    }
-    return QStringLiteral("%1 change%2 on %3 line%4")
+    int Status = ApplyDone;
+    bool DryRun = false;
+    bool Changed = false;            // logger.ini was written; in a dry run: would be
+    bool Saved = false;              // a save wrote everything it had to
+    QString Backup;                  // the backup's file name; empty when none was made
+    QString BackupError;             // why none was made, when one was due
+    std::vector<TKeyChange> Changes; // as written, in a dry run as they would be
+    std::vector<TKeyConflict> Conflicts;
+    std::vector<TKeyChange> NotWritten; // after an incomplete save, what it still lacks
+    QStringList Errors;                 // as standard error says them
+};
+
+// "12 changes in 5 sections".
+QString ChangeCount(const std::vector<TKeyChange> &changes)
+{
+    QSet<QString> sections;
+    for (const TKeyChange &change : changes)
+        sections.insert(UpperAscii(change.Section));
+    return QStringLiteral("%1 change%2 in %3 section%4")
         .arg(changes.size())
         .arg(changes.size() == 1 ? "" : "s")
-        .arg(lines)
-        .arg(lines == 1 ? "" : "s");
+        .arg(sections.size())
+        .arg(sections.size() == 1 ? "" : "s");
+}
+
+QString JsonString(const QString &text)
+{
+    QByteArray out;
+    AppendJsonString(out, text);
+    return QString::fromUtf8(out);
+}
+
+QString JsonValue(const std::optional<QString> &value)
+{
+    return value ? JsonString(*value) : QStringLiteral("null");
+}
+
+// "[Line05] Mode: \"VOX\" -> \"Complex\"", "(none)" for a key that was not there.
+QString ChangeLine(const TKeyChange &change)
+{
+    return QStringLiteral("[%1] %2: %3 -> %4")
+        .arg(change.Section, change.Key,
+             change.Old ? JsonString(*change.Old) : QStringLiteral("(none)"),
+             JsonString(change.New));
+}
+
+QString ConflictLine(const TKeyConflict &conflict)
+{
+    return QStringLiteral("[%1] %2: another program %3 since the load; this save writes %4")
+        .arg(conflict.Section, conflict.Key,
+             conflict.Theirs ? QStringLiteral("made it ") + JsonString(*conflict.Theirs)
+                             : QStringLiteral("removed it"),
+             JsonString(conflict.Ours));
+}
+
+QString ReportText(const TApplyReport &report)
+{
+    QString out;
+    if (report.Status == ApplyRefused)
+        return out;
+    if (!report.Changed && report.Changes.empty() && report.Errors.isEmpty())
+        return QStringLiteral("logger.ini unchanged.\n");
+    for (const TKeyChange &change : report.Changes)
+        out += ChangeLine(change) + u'\n';
+    for (const TKeyConflict &conflict : report.Conflicts)
+        out += ConflictLine(conflict) + u'\n';
+    if (!report.NotWritten.empty()) {
+        out += QStringLiteral("Not written:\n");
+        for (const TKeyChange &change : report.NotWritten)
+            out += ChangeLine(change) + u'\n';
+    }
+    if (report.DryRun && report.Status == ApplyDone) {
+        out += QStringLiteral("Dry run: logger.ini not written (%1).\n")
+                   .arg(ChangeCount(report.Changes));
+    } else if (report.Saved) {
+        const QString backup =
+            report.Backup.isEmpty()
+                ? QStringLiteral("no backup made") +
+                      (report.BackupError.isEmpty() ? QString()
+                                                    : QStringLiteral(": ") + report.BackupError)
+                : QStringLiteral("backup ") + report.Backup;
+        out +=
+            QStringLiteral("logger.ini saved (%1, %2).\n").arg(ChangeCount(report.Changes), backup);
+    }
+    return out;
+}
+
+void AppendChanges(QByteArray &out, const char *name, const std::vector<TKeyChange> &changes)
+{
+    out += "  \"";
+    out += name;
+    out += "\": [";
+    for (std::size_t i = 0; i < changes.size(); ++i) {
+        const TKeyChange &change = changes[i];
+        out += i == 0 ? "\n    {\"section\": " : ",\n    {\"section\": ";
+        AppendJsonString(out, change.Section);
+        out += ", \"key\": ";
+        AppendJsonString(out, change.Key);
+        out += ", \"old\": ";
+        out += JsonValue(change.Old).toUtf8();
+        out += ", \"new\": ";
+        AppendJsonString(out, change.New);
+        out += '}';
+    }
+    out += changes.empty() ? "],\n" : "\n  ],\n";
+}
+
+QString ReportJson(const TApplyReport &report)
+{
+    const auto boolean = [](bool value) { return value ? "true" : "false"; };
+    const auto text = [](const QString &value) {
+        return value.isEmpty() ? QStringLiteral("null") : JsonString(value);
+    };
+    QByteArray out = "{\n";
+    out += QStringLiteral("  \"changed\": %1,\n  \"saved\": %2,\n  \"dry_run\": %3,\n")
+               .arg(boolean(report.Changed), boolean(report.Saved), boolean(report.DryRun))
+               .toUtf8();
+    out += QStringLiteral("  \"backup\": %1,\n  \"backup_error\": %2,\n")
+               .arg(text(report.Backup), text(report.BackupError))
+               .toUtf8();
+    AppendChanges(out, "changes", report.Changes);
+    out += "  \"conflicts\": [";
+    for (std::size_t i = 0; i < report.Conflicts.size(); ++i) {
+        const TKeyConflict &conflict = report.Conflicts[i];
+        out += i == 0 ? "\n    {\"section\": " : ",\n    {\"section\": ";
+        AppendJsonString(out, conflict.Section);
+        out += ", \"key\": ";
+        AppendJsonString(out, conflict.Key);
+        out += ", \"theirs\": ";
+        out += JsonValue(conflict.Theirs).toUtf8();
+        out += ", \"ours\": ";
+        AppendJsonString(out, conflict.Ours);
+        out += '}';
+    }
+    out += report.Conflicts.empty() ? "],\n" : "\n  ],\n";
+    AppendChanges(out, "not_written", report.NotWritten);
+    out += "  \"errors\": [";
+    for (qsizetype i = 0; i < report.Errors.size(); ++i) {
+        out += i == 0 ? "\n    " : ",\n    ";
+        AppendJsonString(out, report.Errors[i]);
+    }
+    out += report.Errors.isEmpty() ? "]\n}\n" : "\n  ]\n}\n";
+    return QString::fromUtf8(out);
+}
+
+TApplyRun Rendered(const TApplyReport &report, TApplyFormat format)
+{
+    TApplyRun run;
+    run.Status = report.Status;
+    run.Format = format;
+    for (const QString &error : report.Errors)
+        run.Err += QStringLiteral("logger-wizard: ") + error + u'\n';
+    run.Out = format == TApplyFormat::Json ? ReportJson(report) : ReportText(report);
+    return run;
+}
+
+// A save, or its dry run, with an error it raises as a failed commit.
+TSaveResult Save(TLoggerSettings &settings, TSaveMode mode)
+{
+    try {
+        return settings.SaveSettings(mode);
+    } catch (const EAppError &fault) {
+        TSaveResult failed;
+        failed.FailedUnits << QStringLiteral("logger.ini");
+        failed.Reason = fault.Message();
+        return failed;
+    }
 }
 
 } // namespace
@@ -706,67 +870,77 @@ TApplyResult ApplyLinesJson(TLoggerSettings &settings, const QString &iniPath,
 }
 
 TApplyRun ApplyAndSave(TLoggerSettings &settings, const QString &iniPath, const QByteArray &json,
-                       const QString &sourceName, bool dryRun)
+                       const QString &sourceName, bool dryRun, TApplyFormat format)
 {
-    TApplyRun run;
-    const auto error = [&run](const QString &text) {
-        run.Err += QStringLiteral("logger-wizard: ") + text + u'\n';
-    };
+    TApplyReport report;
+    report.DryRun = dryRun;
     const TApplyResult result = ApplyLinesJson(settings, iniPath, json);
     if (!result.Errors.isEmpty()) {
         for (const TApplyError &fault : result.Errors)
-            error(fault.Describe(sourceName));
-        error(QStringLiteral("nothing was written"));
-        run.Status = ApplyRefused;
-        return run;
+            report.Errors << fault.Describe(sourceName);
+        report.Errors << QStringLiteral("nothing was written");
+        report.Status = ApplyRefused;
+        return Rendered(report, format);
     }
-    if (result.Changes.isEmpty()) {
-        run.Out = QStringLiteral("logger.ini unchanged.\n");
-        return run;
-    }
-    for (const TApplyChange &change : result.Changes)
-        run.Out += change.Describe() + u'\n';
-    if (dryRun) {
-        run.Out += QStringLiteral("Dry run: logger.ini not written (%1).\n")
-                       .arg(ChangeCount(result.Changes));
-        return run;
-    }
-    TSaveResult saved;
-    try {
-        saved = settings.SaveSettings();
-    } catch (const EAppError &fault) {
-        saved.FailedUnits << QStringLiteral("logger.ini");
-        error(fault.Message());
-    }
+    // A plan that edits nothing is no save: a save would also write the keys
+    // every save writes, and make a backup, on every run.
+    if (result.Changes.isEmpty())
+        return Rendered(report, format);
+
+    TSaveResult saved = Save(settings, dryRun ? TSaveMode::DryRun : TSaveMode::Write);
+    const bool committed = !saved.FailedUnits.contains(QStringLiteral("logger.ini"));
+    report.Changed = committed;
+    report.Saved = !dryRun && saved.Complete();
+    report.Backup = saved.BackupFile.isEmpty() ? QString() : FileNameOf(saved.BackupFile);
+    report.BackupError = saved.BackupError;
+    report.Changes = std::move(saved.Changes);
+    report.Conflicts = std::move(saved.Conflicts);
     if (!saved.Complete()) {
-        error(IncompleteSaveReport(saved).replace(u'\n', u' '));
-        run.Status = ApplyIncomplete;
-        return run;
+        report.Status = ApplyIncomplete;
+        report.Errors << IncompleteSaveReport(saved).replace(u'\n', u' ');
+        // What the file still lacks: a dry run against it as it is now.
+        if (!dryRun) {
+            const TSaveResult lacking = Save(settings, TSaveMode::DryRun);
+            report.NotWritten = lacking.Changes;
+        }
     }
-    run.Out += QStringLiteral("logger.ini saved (%1).\n").arg(ChangeCount(result.Changes));
-    return run;
+    return Rendered(report, format);
 }
 
-int RunApplyCommand(const QString &fileName, bool dryRun)
+int RunApplyCommand(const QString &fileName, bool dryRun, TApplyFormat format)
 {
     const QString sourceName = fileName == u"-" ? StandardInput : fileName;
-    const std::optional<QByteArray> json = ReadDescription(fileName, sourceName);
-    if (!json)
-        return ApplyRefused;
-    try {
-        TLineTable lines;
-        TLoggerSettings settings(lines, GetLoggerIniPath());
-        const QString iniPath = Platform::ResolveWindowsPath(settings.IniFileName);
-        if (settings.LoggerModel == NoLoggerModel) {
-            PrintError(QStringLiteral("no logger is installed: %1 does not exist").arg(iniPath));
-            return ApplyRefused;
+    // Faults met before the description is applied, reported as its own are.
+    const auto refuse = [format, dryRun](const QString &error) {
+        TApplyReport report;
+        report.DryRun = dryRun;
+        report.Status = ApplyRefused;
+        report.Errors << error;
+        return Rendered(report, format);
+    };
+    TApplyRun run;
+    QString unreadable;
+    const std::optional<QByteArray> json = ReadDescription(fileName, sourceName, unreadable);
+    if (!json) {
+        run = refuse(unreadable);
+    } else {
+        try {
+            TLineTable lines;
+            TLoggerSettings settings(lines, GetLoggerIniPath());
+            const QString iniPath = Platform::ResolveWindowsPath(settings.IniFileName);
+            if (settings.LoggerModel == NoLoggerModel)
+                run = refuse(
+                    QStringLiteral("no logger is installed: %1 does not exist").arg(iniPath));
+            else
+                run = ApplyAndSave(settings, iniPath, *json, sourceName, dryRun, format);
+        } catch (const EAppError &error) {
+            run = refuse(error.Message());
         }
-        const TApplyRun run = ApplyAndSave(settings, iniPath, *json, sourceName, dryRun);
-        Print(run.Out, stdout);
-        Print(run.Err, stderr);
-        return run.Status;
-    } catch (const EAppError &error) {
-        PrintError(error.Message());
-        return ApplyRefused;
     }
+    if (format == TApplyFormat::Json)
+        PrintRaw(run.Out.toUtf8(), stdout);
+    else
+        Print(run.Out, stdout);
+    Print(run.Err, stderr);
+    return run.Status;
 }

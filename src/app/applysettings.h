@@ -56,21 +56,27 @@ inline constexpr int ApplyDone = 0;       // applied, or nothing to change
 inline constexpr int ApplyIncomplete = 1; // the save could not write everything
 inline constexpr int ApplyRefused = 2;    // faults in the description or its file; nothing written
 
+// How the command reports: lines for people, or one JSON object for tools.
+enum class TApplyFormat { Text, Json };
+
 // What the command printed and how it ended.
 struct TApplyRun
 {
     int Status = ApplyDone;
-    QString Out; // the changes and the outcome, for standard output
+    TApplyFormat Format = TApplyFormat::Text;
+    QString Out; // the changes and the outcome (or the JSON object), for standard output
     QString Err; // errors, for standard error
 };
 
-// The command on loaded settings: applies the description and saves through
-// SaveSettings when anything logger.ini holds changed (not with dryRun).
-// sourceName names the description in error messages.
+// The command on loaded settings: applies the description and, when it
+// changes anything logger.ini holds, saves through SaveSettings (with dryRun
+// a dry run of it). The changes reported are the save's, key by key, after
+// the save; sourceName names the description in error messages.
 TApplyRun ApplyAndSave(TLoggerSettings &settings, const QString &iniPath, const QByteArray &json,
-                       const QString &sourceName, bool dryRun);
+                       const QString &sourceName, bool dryRun,
+                       TApplyFormat format = TApplyFormat::Text);
 
 // Reads the description from a file ("-": standard input), loads logger.ini,
-// applies it and saves when anything changed (not with dryRun). The changes
-// go to standard output, errors to standard error. Returns the exit status.
-int RunApplyCommand(const QString &fileName, bool dryRun);
+// applies it and saves when anything changed (not with dryRun). The report
+// goes to standard output, errors to standard error. Returns the exit status.
+int RunApplyCommand(const QString &fileName, bool dryRun, TApplyFormat format);

@@ -120,7 +120,6 @@ TCommandLine ParseCommandLine(const QStringList &arguments, bool displayAvailabl
         const QString other = parser.isSet(show)      ? QStringLiteral("--show")
                               : parser.isSet(console) ? QStringLiteral("--console")
                               : parser.isSet(answer)  ? QStringLiteral("--answer")
-                              : parser.isSet(json)    ? QStringLiteral("--json")
                               : recorderSwitches      ? QStringLiteral("a switch such as /auto")
                                                       : QString();
         if (!other.isEmpty()) {
@@ -130,6 +129,7 @@ TCommandLine ParseCommandLine(const QStringList &arguments, bool displayAvailabl
         line.Mode = TCommandLine::TMode::Apply;
         line.ApplyFile = parser.value(apply);
         line.DryRun = parser.isSet(dryRun);
+        line.Json = parser.isSet(json);
         return line;
     }
     if (parser.isSet(dryRun)) {
@@ -150,7 +150,7 @@ TCommandLine ParseCommandLine(const QStringList &arguments, bool displayAvailabl
         return line;
     }
     if (parser.isSet(json)) {
-        misplaced(QStringLiteral("--json"), QStringLiteral("--show"));
+        misplaced(QStringLiteral("--json"), QStringLiteral("--show or --apply"));
         return line;
     }
     const bool terminal = parser.isSet(console) || !displayAvailable;
@@ -197,6 +197,9 @@ QString UsageText()
                "  --apply FILE   apply the lines of a JSON file in the shape --show --json\n"
                "                 prints (- for standard input) and save when anything changed\n"
                "  --dry-run      with --apply: print the changes, write nothing\n"
+               "  --apply FILE --json\n"
+               "                 report as one JSON object: changed, saved, backup, the\n"
+               "                 changes key by key, conflicts, errors\n"
                "  --help         print this help and exit\n"
                "  --version      print the version and exit\n"
                "\n"

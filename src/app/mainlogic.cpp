@@ -88,14 +88,6 @@ void ForEveryRow(TLineTable &lines, const std::function<void(int row)> &change)
     lines.First();
 }
 
-// The last part of a Windows or native path: "logger.003".
-QString FileNameOf(const QString &path)
-{
-    const qsizetype folderEnd =
-        std::max({path.lastIndexOf(u'\\'), path.lastIndexOf(u'/'), path.lastIndexOf(u':')});
-    return path.mid(folderEnd + 1);
-}
-
 // Whole megabytes with thousands separators, as the terminal reports sizes.
 QString Megabytes(qint64 value)
 {
@@ -127,6 +119,13 @@ QString AnswerReason(TQuestionKey key, TButton answer)
 }
 
 } // namespace
+
+QString FileNameOf(const QString &path)
+{
+    const qsizetype folderEnd =
+        std::max({path.lastIndexOf(u'\\'), path.lastIndexOf(u'/'), path.lastIndexOf(u':')});
+    return path.mid(folderEnd + 1);
+}
 
 void SetT1Type(TLoggerSettings &settings, bool isdnPri)
 {

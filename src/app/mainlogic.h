@@ -31,6 +31,9 @@ struct TMinDiskFree
 };
 void SetMinDiskFree(TLoggerSettings &settings, const TMinDiskFree &answer = {});
 
+// The last part of a Windows or native path: "logger.003".
+QString FileNameOf(const QString &path);
+
 // What the operator is told after a save that could not write everything:
 // the parts of logger.ini that were not written, the first few by name.
 QString IncompleteSaveReport(const TSaveResult &result);

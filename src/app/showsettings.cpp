@@ -146,6 +146,11 @@ void Print(const QByteArray &bytes, std::FILE *stream)
 
 } // namespace
 
+void AppendJsonString(QByteArray &out, const QString &text)
+{
+    TJsonWriter(out).String(text);
+}
+
 QByteArray SettingsToJson(const TLoggerSettings &settings, const QString &iniPath, TJsonLines lines)
 {
     QByteArray out;

@@ -15,6 +15,10 @@ enum class TJsonLines { With, Without };
 QByteArray SettingsToJson(const TLoggerSettings &settings, const QString &iniPath,
                           TJsonLines lines = TJsonLines::With);
 
+// Appends text as a JSON string, quotes and escapes included: the one JSON
+// string writer of the program's JSON output.
+void AppendJsonString(QByteArray &out, const QString &text);
+
 // A short summary for people.
 QString SettingsSummary(const TLoggerSettings &settings, const QString &iniPath);
 

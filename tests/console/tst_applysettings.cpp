@@ -456,15 +456,15 @@ void TestApplySettings::showOutputAppliesUnchanged()
     QVERIFY(result.Changes.isEmpty());
 }
 
-// IsdnPri walks every row as the wizard's T1 question does, before the rows
-// given; a save then writes the T1's keys.
+// IsdnPri walks every row as the wizard's T1 question does (Line05 was off
+// already), before the rows given; a save then writes the T1's keys.
 void TestApplySettings::t1TypeIsSetAsTheWizardSetsIt()
 {
     const TScratchIni ini(QStringLiteral("t1.ini"));
     TLineTable lines;
     TLoggerSettings settings(lines, ini.Path);
     const TApplyRun run = ApplyAndSave(
-        settings, ini.Path, R"({"IsdnPri": 1, "Lines": [{"Line": "Line05", "Mode": "Disable"}]})",
+        settings, ini.Path, R"({"IsdnPri": 1, "Lines": [{"Line": "Line06", "Mode": "Disable"}]})",
         QStringLiteral("p.json"), false);
     QCOMPARE(run.Err, QString());
     QCOMPARE(run.Status, ApplyDone);
@@ -472,13 +472,14 @@ void TestApplySettings::t1TypeIsSetAsTheWizardSetsIt()
     QVERIFY(settings.CallAnalysis);
     for (int row = 0; row < lines.RowCount(); ++row) {
         const QString mode =
-            row == 23 || row == 4 ? QStringLiteral("disable") : QStringLiteral("vox");
+            row == 23 || row == 4 || row == 5 ? QStringLiteral("disable") : QStringLiteral("vox");
         QCOMPARE(lines.Value(row, TLineField::Mode).toString().toLower(), mode);
         QCOMPARE(lines.Value(row, TLineField::Timeout).toInt(), 0);
         QVERIFY(!lines.Value(row, TLineField::EnableCallAnalysis).toBool());
     }
-    QVERIFY(run.Out.startsWith(QStringLiteral("IsdnPri: 0 -> 1\n")));
-    QVERIFY(run.Out.contains(QStringLiteral("Line24 Mode: \"VOX\" -> \"disable\"\n")));
+    QVERIFY(run.Out.contains(QStringLiteral("[RKUT1] T1Type: \"Standard\" -> \"ISDNPRI\"\n")));
+    QVERIFY(run.Out.contains(QStringLiteral("[Line24] Mode: \"VOX\" -> \"disable\"\n")));
+    QVERIFY(run.Out.contains(QStringLiteral("[Line06] Mode: \"VOX\" -> \"Disable\"\n")));
     const QByteArray saved = ReadBytes(ini.Path);
     QVERIFY(saved.contains("T1Type=ISDNPRI"));
     QVERIFY(saved.contains("NumberFieldOnIn=Called"));
@@ -486,17 +487,18 @@ void TestApplySettings::t1TypeIsSetAsTheWizardSetsIt()
 
 void TestApplySettings::savesOnlyWhenTheFileWouldChange()
 {
-    const TScratchIni ini(QStringLiteral("apply-pq5.ini"));
+    // A file as a save leaves it: the one edit is the one change.
+    const TScratchIni ini(QStringLiteral("apply-pq5-saved.ini"));
     const QByteArray json = Rows(R"({"Line": "Line01", "Mode": "Disable"})");
+    const QString change = QStringLiteral("[Line01] Mode: \"VOX\" -> \"Disable\"\n"
+                                          "[Line01] CallAnalysis: \"Yes\" -> \"No\"\n");
     {
         TLineTable lines;
         TLoggerSettings settings(lines, ini.Path);
         const TApplyRun dry =
             ApplyAndSave(settings, ini.Path, json, QStringLiteral("p.json"), true);
         QCOMPARE(dry.Status, ApplyDone);
-        QCOMPARE(dry.Out,
-                 QStringLiteral("Line01 Mode: \"VOX\" -> \"Disable\"\n"
-                                "Dry run: logger.ini not written (1 change on 1 line).\n"));
+        QCOMPARE(dry.Out, change + "Dry run: logger.ini not written (2 changes in 1 section).\n");
         QCOMPARE(ReadBytes(ini.Path), ini.Original);
         QVERIFY(!QFile::exists(ini.Backup()));
     }
@@ -507,12 +509,12 @@ void TestApplySettings::savesOnlyWhenTheFileWouldChange()
             ApplyAndSave(settings, ini.Path, json, QStringLiteral("p.json"), false);
         QCOMPARE(run.Status, ApplyDone);
         QVERIFY(run.Err.isEmpty());
-        QCOMPARE(run.Out, QStringLiteral("Line01 Mode: \"VOX\" -> \"Disable\"\n"
-                                         "logger.ini saved (1 change on 1 line).\n"));
+        QCOMPARE(run.Out,
+                 change + "logger.ini saved (2 changes in 1 section, backup logger.000).\n");
         QCOMPARE(ReadBytes(ini.Backup()), ini.Original);
     }
     const QByteArray saved = ReadBytes(ini.Path);
-    QVERIFY(saved.contains("[Line01]\nChannelName=Front Desk\nMode=Disable\n"));
+    QVERIFY(saved.contains("[Line01]\nChannelName=Reception\nMode=Disable\n"));
     TLineTable lines;
     TLoggerSettings settings(lines, ini.Path);
     const TApplyRun again = ApplyAndSave(settings, ini.Path, json, QStringLiteral("p.json"), false);
@@ -542,23 +544,30 @@ void TestApplySettings::faultsWriteNothing()
     QVERIFY(!QFile::exists(ini.Backup()));
 }
 
+// The save fails at its commit: what it would have changed is listed under
+// "Not written", from a dry run against the file as it is then.
 void TestApplySettings::incompleteSaveIsReported()
 {
-    const TScratchIni ini(QStringLiteral("apply-pq5.ini"));
+    const TScratchIni ini(QStringLiteral("apply-pq5-saved.ini"));
     const TPauseRecorder pauses;
     TLineTable lines;
     TLoggerSettings settings(lines, ini.Path);
-    settings.WriterFactory = [](const QString &) { return std::make_unique<TRefusingWriter>(); };
+    int writers = 0;
+    settings.WriterFactory = [&writers](const QString &path) {
+        return ++writers == 1 ? std::make_unique<TRefusingWriter>()
+                              : Platform::OpenProfileWriter(path);
+    };
     const TApplyRun run =
         ApplyAndSave(settings, ini.Path, Rows(R"({"Line": "Line01", "Timeout": 30})"),
                      QStringLiteral("p.json"), false);
     QCOMPARE(run.Status, ApplyIncomplete);
-    QCOMPARE(run.Out, QStringLiteral("Line01 Timeout: 20 -> 30\n"));
+    QCOMPARE(run.Out, QStringLiteral("Not written:\n[Line01] VoxTimeout: \"20\" -> \"30\"\n"));
     QVERIFY2(run.Err.startsWith(QStringLiteral("logger-wizard: The settings could not be "
                                                "completely saved to logger.ini. Not written: "
                                                "System, Line01, ")),
              qPrintable(run.Err));
     QVERIFY(!pauses.Pauses().isEmpty());
+    QCOMPARE(ReadBytes(ini.Path), ini.Original);
 }
 
 QTEST_GUILESS_MAIN(TestApplySettings)

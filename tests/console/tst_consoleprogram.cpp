@@ -481,8 +481,9 @@ void TestConsoleProgram::usageErrors_data()
     QTest::newRow("unknown option with one dash and a value")
         << QStringList{"-frob=1", "--console"} << ""
         << "unknown option \"-frob\"; see --help";
-    QTest::newRow("--json without --show") << QStringList{"--json"} << ""
-                                           << "--json is used only with --show; see --help";
+    QTest::newRow("--json without --show")
+        << QStringList{"--json"} << ""
+        << "--json is used only with --show or --apply; see --help";
     QTest::newRow("--show with a switch") << QStringList{"--show", "/auto"} << ""
                                           << "a switch such as /auto cannot be used with --show";
     QTest::newRow("a switch without its slash") << QStringList{"--console", "auto"} << ""
