@@ -10,6 +10,9 @@
 #include "settings/dmmain.h"
 #include "settings/loggersettings.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTest>
 
 #include <memory>
@@ -89,6 +92,7 @@ private slots:
     void t1TypeIsSetAsTheWizardSetsIt();
     void savesOnlyWhenTheFileWouldChange();
     void faultsWriteNothing();
+    void conflictsOfTheMergeAreReported();
     void incompleteSaveIsReported();
 };
 
@@ -542,6 +546,30 @@ void TestApplySettings::faultsWriteNothing()
                             "logger-wizard: nothing was written\n"));
     QCOMPARE(ReadBytes(ini.Path), ini.Original);
     QVERIFY(!QFile::exists(ini.Backup()));
+}
+
+// Another program changed a key after the load: the save writes the plan's
+// value over it and says so; its change to a key the plan leaves alone stays.
+void TestApplySettings::conflictsOfTheMergeAreReported()
+{
+    const TScratchIni ini(QStringLiteral("apply-pq5-saved.ini"));
+    TLineTable lines;
+    TLoggerSettings settings(lines, ini.Path);
+    QByteArray theirs = ini.Original;
+    theirs.replace("ChannelName=Reception\nMode=VOX", "ChannelName=Front\nMode=LoopStart");
+    QVERIFY(theirs != ini.Original);
+    WriteBytes(ini.Path, theirs);
+    const TApplyRun run =
+        ApplyAndSave(settings, ini.Path, Rows(R"({"Line": "Line01", "Mode": "Disable"})"),
+                     QStringLiteral("p.json"), false, TApplyFormat::Json);
+    QCOMPARE(run.Status, ApplyDone);
+    const QJsonObject report = QJsonDocument::fromJson(run.Out.toUtf8()).object();
+    QCOMPARE(report.value("conflicts").toArray(), QJsonArray({QJsonObject{{"section", "Line01"},
+                                                                          {"key", "Mode"},
+                                                                          {"theirs", "LoopStart"},
+                                                                          {"ours", "Disable"}}}));
+    const QByteArray saved = ReadBytes(ini.Path);
+    QVERIFY(saved.contains("ChannelName=Front\nMode=Disable\n"));
 }
 
 // The save fails at its commit: what it would have changed is listed under
