@@ -92,6 +92,7 @@ private slots:
     void t1TypeIsSetAsTheWizardSetsIt();
     void savesOnlyWhenTheFileWouldChange();
     void faultsWriteNothing();
+    void conflictsOfTheMergeAreReported_data();
     void conflictsOfTheMergeAreReported();
     void incompleteSaveIsReported();
 };
@@ -550,8 +551,16 @@ void TestApplySettings::faultsWriteNothing()
 
 // Another program changed a key after the load: the save writes the plan's
 // value over it and says so; its change to a key the plan leaves alone stays.
+void TestApplySettings::conflictsOfTheMergeAreReported_data()
+{
+    QTest::addColumn<bool>("json");
+    QTest::newRow("text") << false;
+    QTest::newRow("JSON") << true;
+}
+
 void TestApplySettings::conflictsOfTheMergeAreReported()
 {
+    QFETCH(bool, json);
     const TScratchIni ini(QStringLiteral("apply-pq5-saved.ini"));
     TLineTable lines;
     TLoggerSettings settings(lines, ini.Path);
@@ -559,15 +568,23 @@ void TestApplySettings::conflictsOfTheMergeAreReported()
     theirs.replace("ChannelName=Reception\nMode=VOX", "ChannelName=Front\nMode=LoopStart");
     QVERIFY(theirs != ini.Original);
     WriteBytes(ini.Path, theirs);
-    const TApplyRun run =
-        ApplyAndSave(settings, ini.Path, Rows(R"({"Line": "Line01", "Mode": "Disable"})"),
-                     QStringLiteral("p.json"), false, TApplyFormat::Json);
+    const TApplyRun run = ApplyAndSave(
+        settings, ini.Path, Rows(R"({"Line": "Line01", "Mode": "Disable"})"),
+        QStringLiteral("p.json"), false, json ? TApplyFormat::Json : TApplyFormat::Text);
     QCOMPARE(run.Status, ApplyDone);
-    const QJsonObject report = QJsonDocument::fromJson(run.Out.toUtf8()).object();
-    QCOMPARE(report.value("conflicts").toArray(), QJsonArray({QJsonObject{{"section", "Line01"},
-                                                                          {"key", "Mode"},
-                                                                          {"theirs", "LoopStart"},
-                                                                          {"ours", "Disable"}}}));
+    if (json) {
+        const QJsonObject report = QJsonDocument::fromJson(run.Out.toUtf8()).object();
+        QCOMPARE(report.value("conflicts").toArray(),
+                 QJsonArray({QJsonObject{{"section", "Line01"},
+                                         {"key", "Mode"},
+                                         {"theirs", "LoopStart"},
+                                         {"ours", "Disable"}}}));
+    } else {
+        QVERIFY2(run.Out.contains(QStringLiteral("\n[Line01] Mode: another program made it "
+                                                 "\"LoopStart\" since the load; this save "
+                                                 "writes \"Disable\"\n")),
+                 qPrintable(run.Out));
+    }
     const QByteArray saved = ReadBytes(ini.Path);
     QVERIFY(saved.contains("ChannelName=Front\nMode=Disable\n"));
 }
