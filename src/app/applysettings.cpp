@@ -678,18 +678,18 @@ struct TApplyReport
 {
     int Status = ApplyDone;
     bool DryRun = false;
-    bool Changed = false;            // logger.ini was written; in a dry run: would be
-    bool Saved = false;              // a save wrote everything it had to
-    QString Backup;                  // the backup's file name; empty when none was made
-    QString BackupError;             // why none was made, when one was due
-    std::vector<TKeyChange> Changes; // as written, in a dry run as they would be
-    std::vector<TKeyConflict> Conflicts;
-    std::vector<TKeyChange> NotWritten; // after an incomplete save, what it still lacks
-    QStringList Errors;                 // as standard error says them
+    bool Changed = false;                   // logger.ini was written; in a dry run: would be
+    bool Saved = false;                     // a save wrote everything it had to
+    QString Backup;                         // the backup's file name; empty when none was made
+    QString BackupError;                    // why none was made, when one was due
+    Platform::TKeyList<TKeyChange> Changes; // as written, in a dry run as they would be
+    Platform::TKeyList<TKeyConflict> Conflicts;
+    Platform::TKeyList<TKeyChange> NotWritten; // after an incomplete save, what it still lacks
+    QStringList Errors;                        // as standard error says them
 };
 
 // "12 changes in 5 sections".
-QString ChangeCount(const std::vector<TKeyChange> &changes)
+QString ChangeCount(const Platform::TKeyList<TKeyChange> &changes)
 {
     QSet<QString> sections;
     for (const TKeyChange &change : changes)
@@ -722,12 +722,12 @@ QString ChangeLine(const TKeyChange &change)
              JsonString(change.New));
 }
 
+// "[Line05] Mode: \"Disable\" (now \"VOX\")": the other program's value, then ours.
 QString ConflictLine(const TKeyConflict &conflict)
 {
-    return QStringLiteral("[%1] %2: another program %3 since the load; this save writes %4")
+    return QStringLiteral("[%1] %2: %3 (now %4)")
         .arg(conflict.Section, conflict.Key,
-             conflict.Theirs ? QStringLiteral("made it ") + JsonString(*conflict.Theirs)
-                             : QStringLiteral("removed it"),
+             conflict.Theirs ? JsonString(*conflict.Theirs) : QStringLiteral("removed"),
              JsonString(conflict.Ours));
 }
 
@@ -740,6 +740,11 @@ QString ReportText(const TApplyReport &report)
         return QStringLiteral("logger.ini unchanged.\n");
     for (const TKeyChange &change : report.Changes)
         out += ChangeLine(change) + u'\n';
+    if (!report.Conflicts.empty())
+        out += report.DryRun
+                   ? QStringLiteral("Would be written over another program's change since the "
+                                    "load:\n")
+                   : QStringLiteral("Written over another program's change since the load:\n");
     for (const TKeyConflict &conflict : report.Conflicts)
         out += ConflictLine(conflict) + u'\n';
     if (!report.NotWritten.empty()) {
@@ -763,13 +768,13 @@ QString ReportText(const TApplyReport &report)
     return out;
 }
 
-void AppendChanges(QByteArray &out, const char *name, const std::vector<TKeyChange> &changes)
+void AppendChanges(QByteArray &out, const char *name, const Platform::TKeyList<TKeyChange> &changes)
 {
     out += "  \"";
     out += name;
     out += "\": [";
-    for (std::size_t i = 0; i < changes.size(); ++i) {
-        const TKeyChange &change = changes[i];
+    for (qsizetype i = 0; i < changes.size(); ++i) {
+        const TKeyChange change = changes[i];
         out += i == 0 ? "\n    {\"section\": " : ",\n    {\"section\": ";
         AppendJsonString(out, change.Section);
         out += ", \"key\": ";
@@ -798,8 +803,8 @@ QString ReportJson(const TApplyReport &report)
                .toUtf8();
     AppendChanges(out, "changes", report.Changes);
     out += "  \"conflicts\": [";
-    for (std::size_t i = 0; i < report.Conflicts.size(); ++i) {
-        const TKeyConflict &conflict = report.Conflicts[i];
+    for (qsizetype i = 0; i < report.Conflicts.size(); ++i) {
+        const TKeyConflict conflict = report.Conflicts[i];
         out += i == 0 ? "\n    {\"section\": " : ",\n    {\"section\": ";
         AppendJsonString(out, conflict.Section);
         out += ", \"key\": ";

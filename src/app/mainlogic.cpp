@@ -161,17 +161,42 @@ void SetMinDiskFree(TLoggerSettings &settings, const TMinDiskFree &answer)
         settings.MinDiskFreeSpace = *answer.MinimumMB;
 }
 
+// A file that refuses every write fails every line: name the first few.
+constexpr qsizetype NamedItems = 8;
+
 QString IncompleteSaveReport(const TSaveResult &result)
 {
-    // A file that refuses every write fails every line: name the first few.
-    constexpr qsizetype NamedUnits = 8;
-    QString units = result.FailedUnits.mid(0, NamedUnits).join(QStringLiteral(", "));
-    if (result.FailedUnits.size() > NamedUnits)
-        units += QStringLiteral(" and %1 more").arg(result.FailedUnits.size() - NamedUnits);
+    QString units = result.FailedUnits.mid(0, NamedItems).join(QStringLiteral(", "));
+    if (result.FailedUnits.size() > NamedItems)
+        units += QStringLiteral(" and %1 more").arg(result.FailedUnits.size() - NamedItems);
     QString text = IncompleteSaveText + units + u'.';
     if (!result.Reason.isEmpty())
         text += ReasonText + result.Reason;
     return text;
+}
+
+QString SaveNotes(const TSaveResult &result)
+{
+    QStringList notes;
+    if (!result.Conflicts.empty()) {
+        notes << QStringLiteral("Written over another program's change since the load:");
+        qsizetype named = 0;
+        for (const TKeyConflict &conflict : result.Conflicts) {
+            if (named++ == NamedItems)
+                break;
+            notes << QStringLiteral("[%1] %2: \"%3\" (now \"%4\")")
+                         .arg(conflict.Section, conflict.Key, conflict.Theirs.value_or(QString()),
+                              conflict.Ours);
+            if (!conflict.Theirs)
+                notes.last() = QStringLiteral("[%1] %2: removed (now \"%3\")")
+                                   .arg(conflict.Section, conflict.Key, conflict.Ours);
+        }
+        if (result.Conflicts.size() > NamedItems)
+            notes << QStringLiteral("and %1 more").arg(result.Conflicts.size() - NamedItems);
+    }
+    if (!result.BackupError.isEmpty())
+        notes << QStringLiteral("No backup was made: %1").arg(result.BackupError);
+    return notes.join(u'\n');
 }
 
 TMainLogic::TMainLogic(TUserInterface &ui, TLineTable &lines)
@@ -215,15 +240,19 @@ bool TMainLogic::Save()
         const QScopedValueRollback<bool> saving(m_saving, true);
         result = Settings->SaveSettings();
     }
+    const QString notes = SaveNotes(result);
     if (result.Complete()) {
         m_saved = true;
         const QString backup = result.BackupFile.isEmpty()
                                    ? QStringLiteral("no backup made")
                                    : QStringLiteral("backup ") + FileNameOf(result.BackupFile);
         m_ui.ShowStatus(QStringLiteral("Saved %1 (%2).").arg(FileNameOf(IniFileName), backup));
+        if (!notes.isEmpty())
+            m_ui.ShowNotice(notes, TDialogType::Warning);
         return true;
     }
-    m_ui.ShowNotice(IncompleteSaveReport(result), TDialogType::Error);
+    m_ui.ShowNotice(IncompleteSaveReport(result) + (notes.isEmpty() ? QString() : u'\n' + notes),
+                    TDialogType::Error);
     return false;
 }
 

@@ -38,6 +38,11 @@ QString FileNameOf(const QString &path);
 // the parts of logger.ini that were not written, the first few by name.
 QString IncompleteSaveReport(const TSaveResult &result);
 
+// What else the operator is told after a save: the keys where it wrote over
+// another program's change (the first few by name, with the value replaced),
+// and why no backup was made. Empty when there is nothing to tell.
+QString SaveNotes(const TSaveResult &result);
+
 // Everything the main window does, without widgets: start-up, the four
 // buttons and the wizard. The Qt window and the terminal front-end drive it
 // and it reaches the operator only through TUserInterface.

@@ -4,6 +4,7 @@
 #include "asciicase.h"
 #include "fileops.h"
 #include "nameindex.h"
+#include "packedtext.h"
 #include "textencoding.h"
 #include "winpath.h"
 
@@ -940,12 +941,10 @@ namespace {
 // The writes of a save, in order, held compactly: a save writes a few keys to
 // every one of up to 99,999 sections, and holds them all until its commit.
 // One byte string holds the records end to end: a unit and a section, each
-// recorded only when it changes, and each write's key, value and history.
-// Each text is stored with its length, in one byte a character when it has
-// no character beyond U+00FF (names and values nearly always), otherwise as
-// its UTF-16 code units, so that every text comes back exactly. The first
-// 256 key names are kept once and named by their number. A history costs one
-// byte when, as nearly always, its values are the value written.
+// recorded only when it changes, and each write's key, value and history,
+// the texts packed (see PackedText). The first 256 key names are kept once
+// and named by their number. A history costs one byte when, as nearly
+// always, its values are the value written.
 class TWriteLog
 {
 public:
@@ -1011,8 +1010,6 @@ private:
     static constexpr char SectionMark = 'S';
     static constexpr char WriteMark = 'W';
     static constexpr char NumberedWriteMark = 'N';
-    static constexpr char NarrowText = 'n';
-    static constexpr char WideText = 'w';
     static constexpr qsizetype NumberedKeys = 256;
     // The history byte of a write.
     enum : quint8 {
@@ -1059,36 +1056,9 @@ private:
         return true;
     }
 
-    void Put(const QString &text)
-    {
-        const bool narrow =
-            std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() <= 0xFF; });
-        const qint32 length = qint32(text.size());
-        m_log += narrow ? NarrowText : WideText;
-        m_log.append(reinterpret_cast<const char *>(&length), sizeof length);
-        if (narrow)
-            m_log += text.toLatin1();
-        else
-            m_log.append(reinterpret_cast<const char *>(text.utf16()),
-                         qsizetype(length) * qsizetype(sizeof(char16_t)));
-    }
+    void Put(const QString &text) { PackedText::Put(m_log, text); }
 
-    QString Next(qsizetype &at) const
-    {
-        const bool narrow = m_log[at++] == NarrowText;
-        qint32 length = 0;
-        std::memcpy(&length, m_log.constData() + at, sizeof length);
-        at += qsizetype(sizeof length);
-        const char *text = m_log.constData() + at;
-        if (narrow) {
-            at += length;
-            return QString::fromLatin1(text, length);
-        }
-        at += qsizetype(length) * qsizetype(sizeof(char16_t));
-        QString wide(length, Qt::Uninitialized);
-        std::memcpy(wide.data(), text, size_t(length) * sizeof(char16_t));
-        return wide;
-    }
+    QString Next(qsizetype &at) const { return PackedText::Next(m_log, at); }
 
     QByteArray m_log;
     QString m_lastSection;
@@ -1132,6 +1102,7 @@ TCommitReport ApplyWrites(TProfileDocument &document, const TWriteLog &log)
         std::optional<QString> Theirs;
     };
     TCommitReport report;
+    std::vector<TKeyConflict> conflicts;
     std::vector<bool> made; // each write of the log, in order
     std::vector<TUnitWrite> unit;
     QString unitName;
@@ -1162,12 +1133,12 @@ TCommitReport ApplyWrites(TProfileDocument &document, const TWriteLog &log)
             const QString name = write.Section + QChar(0) + write.Key;
             const auto earlier = conflictAt.constFind(name);
             if (earlier != conflictAt.constEnd()) {
-                report.Conflicts[size_t(*earlier)].Section.clear(); // dropped below
+                conflicts[size_t(*earlier)].Section.clear(); // dropped below
                 conflictAt.erase(earlier);
             }
             if (write.Conflict) {
-                conflictAt.insert(name, qsizetype(report.Conflicts.size()));
-                report.Conflicts.push_back(
+                conflictAt.insert(name, qsizetype(conflicts.size()));
+                conflicts.push_back(
                     TKeyConflict{write.Section, write.Key, std::move(write.Theirs), write.Value});
             }
         }
@@ -1192,8 +1163,10 @@ TCommitReport ApplyWrites(TProfileDocument &document, const TWriteLog &log)
             unit.push_back(std::move(write));
         });
     finishUnit();
-    std::erase_if(report.Conflicts,
-                  [](const TKeyConflict &conflict) { return conflict.Section.isEmpty(); });
+    for (const TKeyConflict &conflict : conflicts) {
+        if (!conflict.Section.isEmpty())
+            report.Conflicts.push_back(conflict);
+    }
 
     size_t write = 0;
     log.ForEach(

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "apperror.h"
+#include "keylist.h"
 #include "textencoding.h"
 
 #include <QByteArray>
@@ -13,7 +14,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <vector>
 
 // The profile (INI) file: one parser and one in-memory document that keeps
 // every byte of the file, so that a write changes only the lines it owns.
@@ -93,26 +93,6 @@ private:
     std::unique_ptr<TImpl> m_impl;
 };
 
-// One key that a save changed in the file (or, in a preview, would change),
-// values as a read gives them.
-struct TKeyChange
-{
-    QString Section;
-    QString Key;
-    std::optional<QString> Old; // nullopt: the key is new
-    QString New;
-};
-
-// A key that another program changed on disk since the load and that this
-// save changed too: ours was written over theirs.
-struct TKeyConflict
-{
-    QString Section;
-    QString Key;
-    std::optional<QString> Theirs; // the value replaced; nullopt when they had removed the key
-    QString Ours;
-};
-
 // What a save knew of a key before it wrote it: the value the file held when
 // the settings were loaded, and the value the save writes when nothing was
 // edited since.
@@ -125,8 +105,8 @@ struct TKeyHistory
 // What a commit did to the file, or in a preview would do.
 struct TCommitReport
 {
-    std::vector<TKeyChange> Changes; // in the order of their first write
-    std::vector<TKeyConflict> Conflicts;
+    TKeyList<TKeyChange> Changes; // in the order of their first write
+    TKeyList<TKeyConflict> Conflicts;
     QStringList RefusedUnits; // groups left out whole: the file could not hold a value
     QString Refusal;          // why the last of them was left out
 };

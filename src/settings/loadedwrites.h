@@ -35,18 +35,6 @@ public:
     }
 
 private:
-    // Where a stored text lies in the log.
-    struct TStored
-    {
-        qsizetype Begin = 0;
-        qint32 Length = 0;
-        bool Wide = false;
-    };
-    void Put(QStringView text);
-    TStored Skip(qsizetype &at) const;
-    QString Text(const TStored &stored) const;
-    bool NextIs(qsizetype &at, QStringView text) const;
-
     QByteArray m_log;
     std::vector<qsizetype> m_units; // where each unit's records begin
     QString m_lastSection;

@@ -59,13 +59,15 @@ using TKeyConflict = Platform::TKeyConflict;
 // their attempts.
 struct TSaveResult
 {
-    QStringList FailedUnits;         // "System" for the settings unit, "LineNN" for a line unit,
-                                     // "logger.ini" when the final commit failed
-    QString Reason;                  // the last refusal's message, naming the system's reason
-    QString BackupFile;              // the copy made before writing; empty when none was made
-    QString BackupError;             // why no copy was made; empty when one was (or none was due)
-    std::vector<TKeyChange> Changes; // in the order of their first write, as committed
-    std::vector<TKeyConflict> Conflicts; // keys where ours replaced another program's change
+    QStringList FailedUnits; // "System" for the settings unit, "LineNN" for a line unit,
+                             // "logger.ini" when the final commit failed
+    QString Reason;          // the last refusal's message, naming the system's reason
+    QString BackupFile;      // the copy made before writing; empty when none was made
+    QString BackupError;     // why no copy was made; empty when one was (or none was due)
+    // In the order of their first write, as committed; held packed (they
+    // read like a std::vector of TKeyChange and TKeyConflict).
+    Platform::TKeyList<TKeyChange> Changes;
+    Platform::TKeyList<TKeyConflict> Conflicts; // keys where ours replaced another program's change
     bool Complete() const { return FailedUnits.isEmpty(); }
 };
 

@@ -216,6 +216,9 @@ private slots:
     void incompleteSave();
     void incompleteSaveInAutoRun();
     void incompleteSaveNamesTheFirstUnits();
+    void saveNotes_data();
+    void saveNotes();
+    void saveOverAnotherProgramsChangeWarns();
     void saveRequestedWhileSavingDoesNothing();
     void nothingRunsOnceClosed();
 };
@@ -808,6 +811,71 @@ void TestMainLogic::incompleteSaveNamesTheFirstUnits()
                           D::Error)});
     run.Logic.BtnSaveChangesClick();
     QVERIFY2(run.Ui.Finished(), qPrintable(run.Ui.Report()));
+}
+
+void TestMainLogic::saveNotes_data()
+{
+    QTest::addColumn<int>("conflicts"); // [Line0N] ChannelName: "Theirs N" -> "Ours N"
+    QTest::addColumn<bool>("removed");  // the first conflict's key was removed instead
+    QTest::addColumn<QString>("backupError");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("nothing to tell") << 0 << false << QString() << QString();
+    QTest::newRow("one key written over")
+        << 1 << false << QString()
+        << "Written over another program's change since the load:\n"
+           "[Line01] ChannelName: \"Theirs 1\" (now \"Ours 1\")";
+    QTest::newRow("a removed key, and no backup")
+        << 2 << true << "No space left on device"
+        << "Written over another program's change since the load:\n"
+           "[Line01] ChannelName: removed (now \"Ours 1\")\n"
+           "[Line02] ChannelName: \"Theirs 2\" (now \"Ours 2\")\n"
+           "No backup was made: No space left on device";
+    QString many = "Written over another program's change since the load:";
+    for (int n = 1; n <= 8; ++n)
+        many += QStringLiteral("\n[Line0%1] ChannelName: \"Theirs %1\" (now \"Ours %1\")").arg(n);
+    QTest::newRow("the first eight named") << 10 << false << QString() << many + "\nand 2 more";
+}
+
+// The conflicts and a failed backup, as a save's report names them.
+void TestMainLogic::saveNotes()
+{
+    QFETCH(int, conflicts);
+    QFETCH(bool, removed);
+    QFETCH(QString, backupError);
+    QFETCH(QString, expected);
+    TSaveResult result;
+    for (int n = 1; n <= conflicts; ++n) {
+        result.Conflicts.push_back(
+            {QStringLiteral("Line%1").arg(n, 2, 10, QLatin1Char('0')), "ChannelName",
+             n == 1 && removed ? std::nullopt : std::optional(QStringLiteral("Theirs %1").arg(n)),
+             QStringLiteral("Ours %1").arg(n)});
+    }
+    result.BackupError = backupError;
+    QCOMPARE(SaveNotes(result), expected);
+}
+
+// The recorder renamed a channel that the operator renamed too: the save
+// reports itself and then warns which value it replaced.
+void TestMainLogic::saveOverAnotherProgramsChangeWarns()
+{
+    TRun run("rku5a.ini");
+    run.Logic.WMStartup();
+    run.Lines.First();
+    run.Lines.Edit();
+    run.Lines.SetString(TLineField::LineName, QStringLiteral("Reception"));
+    run.Lines.Post();
+    QByteArray ini = run.Machine.Ini();
+    ini.replace("ChannelName=Desk 1", "ChannelName=Desk 1 (recorder)");
+    QVERIFY(run.Machine.PutIni(ini));
+    run.Ui.Expect({Notice("Written over another program's change since the load:\n"
+                          "[Line01] ChannelName: \"Desk 1 (recorder)\" (now \"Reception\")",
+                          D::Warning)});
+
+    run.Logic.BtnSaveChangesClick();
+
+    QVERIFY2(run.Ui.Finished(), qPrintable(run.Ui.Report()));
+    QCOMPARE(run.Ui.Statuses.last(), QStringLiteral("Saved logger.ini (backup logger.000)."));
 }
 
 // While a save waits between attempts the window stays live; a second Save

@@ -580,9 +580,9 @@ void TestApplySettings::conflictsOfTheMergeAreReported()
                                          {"theirs", "LoopStart"},
                                          {"ours", "Disable"}}}));
     } else {
-        QVERIFY2(run.Out.contains(QStringLiteral("\n[Line01] Mode: another program made it "
-                                                 "\"LoopStart\" since the load; this save "
-                                                 "writes \"Disable\"\n")),
+        QVERIFY2(run.Out.contains(QStringLiteral("\nWritten over another program's change "
+                                                 "since the load:\n[Line01] Mode: \"LoopStart\" "
+                                                 "(now \"Disable\")\n")),
                  qPrintable(run.Out));
     }
     const QByteArray saved = ReadBytes(ini.Path);

@@ -257,7 +257,39 @@ void TestSaveMerge::dryRunSaysWhatASaveWouldDo()
     QVERIFY(pauses.Pauses().isEmpty());
 }
 
-void TestSaveMerge::valueTheFileCannotHoldNowIsRefusedForItsRow() {}
+// The file was replaced after the load by one in an encoding that cannot
+// hold a name typed for the old one: that row is refused whole and named,
+// nothing of it is written as "?", and the other rows are saved.
+void TestSaveMerge::valueTheFileCannotHoldNowIsRefusedForItsRow()
+{
+    TScratchPrefix machine;
+    const QByteArray utf16 = Fixture("utf16.ini");
+    QVERIFY(machine.PutIni(utf16));
+    TLineTable lines;
+    TLoggerSettings settings(lines, GetLoggerIniPath());
+    Change(settings, QStringLiteral("2:LineName=\u0416anna"));
+    Change(settings, QStringLiteral("2:Timeout=7"));
+    Change(settings, QStringLiteral("3:LineName=Gate"));
+    const QString text = QString::fromUtf16(
+        reinterpret_cast<const char16_t *>(utf16.constData() + 2), (utf16.size() - 2) / 2);
+    const QByteArray cp1252 = text.toLatin1();
+    QVERIFY(machine.PutIni(cp1252));
+
+    const TSaveResult result = settings.SaveSettings();
+
+    QCOMPARE(result.FailedUnits, QStringList{QStringLiteral("Line02")});
+    QVERIFY2(result.Reason.contains(u"U+0416") && result.Reason.contains(u"Windows-1252"),
+             qPrintable(result.Reason));
+    const QByteArray saved = machine.Ini();
+    QVERIFY(!saved.contains('?'));
+    QCOMPARE(Value(saved, QStringLiteral("Line02/ChannelName")),
+             Value(cp1252, QStringLiteral("Line02/ChannelName")));
+    QCOMPARE(Value(saved, QStringLiteral("Line02/VoxTimeout")),
+             Value(cp1252, QStringLiteral("Line02/VoxTimeout")));
+    QCOMPARE(Value(saved, QStringLiteral("Line03/ChannelName")), QStringLiteral("Gate"));
+    for (const TKeyChange &change : result.Changes)
+        QVERIFY(change.Section != u"Line02");
+}
 
 QTEST_GUILESS_MAIN(TestSaveMerge)
 #include "tst_savemerge.moc"
