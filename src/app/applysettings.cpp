@@ -903,6 +903,8 @@ TApplyRun ApplyAndSave(TLoggerSettings &settings, const QString &iniPath, const 
     if (!saved.Complete()) {
         report.Status = ApplyIncomplete;
         report.Errors << IncompleteSaveReport(saved).replace(u'\n', u' ');
+        if (!report.BackupError.isEmpty())
+            report.Errors << QStringLiteral("no backup was made: ") + report.BackupError;
         // What the file still lacks: a dry run against it as it is now.
         if (!dryRun) {
             const TSaveResult lacking = Save(settings, TSaveMode::DryRun);
