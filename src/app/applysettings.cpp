@@ -861,13 +861,6 @@ QString TApplyError::Describe(const QString &fileName) const
     return QStringLiteral("%1: %2: %3").arg(fileName, Path, Reason);
 }
 
-QString TApplyChange::Describe() const
-{
-    if (Line.isEmpty())
-        return QStringLiteral("%1: %2 -> %3").arg(Field, Old, New);
-    return QStringLiteral("%1 %2: %3 -> %4").arg(Line, Field, Old, New);
-}
-
 TApplyResult ApplyLinesJson(TLoggerSettings &settings, const QString &iniPath,
                             const QByteArray &json)
 {

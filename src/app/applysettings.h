@@ -24,17 +24,14 @@ struct TApplyError
     QString Describe(const QString &fileName) const;
 };
 
-// A setting or a field of a row that logger.ini gets otherwise; values as
-// JSON text.
+// An edit of the description: a setting or a field of a row that logger.ini
+// gets otherwise; values as JSON text. A save follows only such edits.
 struct TApplyChange
 {
     QString Line; // the row's label, "Line05"; empty for a setting
     QString Field;
     QString Old;
     QString New;
-
-    // "Line05 Mode: \"VOX\" -> \"Complex\"", "MinDiskFreeSpace: 5000 -> 800".
-    QString Describe() const;
 };
 
 struct TApplyResult

@@ -43,7 +43,8 @@ QStringList Described(const QList<TApplyChange> &changes)
 {
     QStringList lines;
     for (const TApplyChange &change : changes)
-        lines << change.Describe();
+        lines << (change.Line.isEmpty() ? QString() : change.Line + u' ') + change.Field +
+                     QStringLiteral(": ") + change.Old + QStringLiteral(" -> ") + change.New;
     return lines;
 }
 
