@@ -204,9 +204,9 @@ struct TProfileDocument::TImpl
     // NUL (which no written value holds), and where each begins.
     QString writtenText;
     QList<qsizetype> writtenValues;
-    // Which written and added keys TakeLineChange has reported.
-    std::vector<bool> reportedWritten;
-    std::vector<bool> reportedAdded;
+    // The keys written or added, each once, in the order of their first
+    // write, with their sections.
+    std::vector<std::pair<qint32, qint32>> firstWrites;
 
     QStringView WrittenText(const TKey &entry) const
     {
@@ -618,11 +618,16 @@ struct TProfileDocument::TImpl
         ++owner.fileKeys;
     }
 
-    // The key of that name, -1 when there is none.
-    qsizetype KeyOf(QStringView sectionName, QStringView keyName) const
+    // The section and the key of those names, -1 for what is missing.
+    std::pair<qsizetype, qsizetype> Find(QStringView sectionName, QStringView keyName) const
     {
         const qsizetype section = FindSection(sectionName);
-        return section < 0 ? -1 : FindKey(section, keyName);
+        return {section, section < 0 ? -1 : FindKey(section, keyName)};
+    }
+
+    qsizetype KeyOf(QStringView sectionName, QStringView keyName) const
+    {
+        return Find(sectionName, keyName).second;
     }
 
     QString SourceValue(const TKey &entry) const
@@ -643,46 +648,58 @@ struct TProfileDocument::TImpl
         return SourceValue(entry);
     }
 
-    std::optional<QString> FileValue(QStringView sectionName, QStringView keyName) const
+    std::optional<QString> FileValue(qsizetype key) const
     {
-        const qsizetype key = KeyOf(sectionName, keyName);
         if (key < 0 || keys[key].nameBegin < 0)
             return std::nullopt;
         return SourceValue(keys[key]);
     }
 
-    std::optional<TProfileDocument::TLineChange> TakeLineChange(QStringView sectionName,
-                                                                QStringView keyName)
+    // The name of a section as the file or the writes spell it.
+    QString SectionName(qsizetype section) const
     {
-        const qsizetype key = KeyOf(sectionName, keyName);
-        if (key < 0)
-            return std::nullopt;
-        const TKey &entry = keys[key];
-        if (entry.nameBegin < 0) {
-            const auto added = size_t(-1 - entry.nameBegin);
-            reportedAdded.resize(addedKeys.size());
-            if (reportedAdded[added])
-                return std::nullopt;
-            reportedAdded[added] = true;
-            return TProfileDocument::TLineChange{std::nullopt,
-                                                 ReadableValue(addedKeys[added].value)};
-        }
-        if (entry.written < 0)
-            return std::nullopt;
-        reportedWritten.resize(size_t(writtenValues.size()));
-        if (reportedWritten[size_t(entry.written)])
-            return std::nullopt;
-        const auto [begin, end] = ValueRange(entry);
-        const QStringView written = WrittenText(entry);
-        if (Encode(written) == QByteArrayView(source).sliced(begin, end - begin))
-            return std::nullopt; // written back as it stood
-        reportedWritten[size_t(entry.written)] = true;
-        return TProfileDocument::TLineChange{SourceValue(entry), ReadableValue(written.toString())};
+        const TSection &entry = sections[section];
+        if (entry.nameBegin < 0)
+            return addedSections[-1 - entry.nameBegin];
+        return Decode(entry.nameBegin, entry.nameBegin + entry.nameBytes);
     }
 
-    void Write(const QString &sectionName, const QString &keyName, const QString &value)
+    template <typename TReport> void ForEachLineChange(TReport report) const
     {
-        qsizetype section = FindSection(sectionName);
+        QString sectionName;
+        qsizetype named = -1;
+        for (const auto &[key, section] : firstWrites) {
+            const TKey &entry = keys[key];
+            std::optional<QString> old;
+            QString now;
+            QString name;
+            if (entry.nameBegin < 0) {
+                const TAddedKey &added = addedKeys[size_t(-1 - entry.nameBegin)];
+                now = ReadableValue(added.value);
+                name = added.name;
+            } else {
+                const auto [begin, end] = ValueRange(entry);
+                const QStringView written = WrittenText(entry);
+                if (Encode(written) == QByteArrayView(source).sliced(begin, end - begin))
+                    continue; // written back as it stood
+                old = SourceValue(entry);
+                now = ReadableValue(written.toString());
+                name = Decode(entry.nameBegin, KeyNameEnd(entry));
+            }
+            if (section != named) {
+                sectionName = SectionName(section);
+                named = section;
+            }
+            report(sectionName, name, std::move(old), std::move(now));
+        }
+    }
+
+    // A write to the key found at `spot`, or, when it was missing then, to
+    // the key of those names.
+    void Write(std::pair<qsizetype, qsizetype> spot, const QString &sectionName,
+               const QString &keyName, const QString &value)
+    {
+        auto [section, key] = spot.second >= 0 ? spot : Find(sectionName, keyName);
         if (section < 0) {
             section = qsizetype(sections.size());
             if (sectionIndex.FindOrInsert(HashText(SectionSeed(), sectionName), section, NoMatch) <
@@ -692,7 +709,6 @@ struct TProfileDocument::TImpl
             sections.push_back(TSection{-qsizetype(addedSections.size()), scanEnd, scanEnd, scanEnd,
                                         0, 0, 0, true});
         }
-        const qsizetype key = FindKey(section, keyName);
         if (key >= 0) {
             TKey &entry = keys[key];
             const QString written = WrittenValue(value);
@@ -710,6 +726,7 @@ struct TProfileDocument::TImpl
                     throw EAppError(QStringLiteral("The profile holds too many written values."));
                 entry.written = qint32(writtenValues.size());
                 writtenValues.append(0);
+                firstWrites.push_back({qint32(key), qint32(section)});
             }
             writtenValues[entry.written] = writtenText.size();
             writtenText += written;
@@ -730,6 +747,7 @@ struct TProfileDocument::TImpl
         addedKeys.push_back(TAddedKey{keyName, WrittenValue(value), newKey, section});
         keys.push_back(TKey{-qsizetype(addedKeys.size()), 0, -1});
         keysAddedToSection[section].push_back(qsizetype(addedKeys.size()) - 1);
+        firstWrites.push_back({qint32(newKey), qint32(section)});
     }
 
     QByteArray AddedLines(qsizetype section) const
@@ -897,18 +915,30 @@ qint32 TProfileDocument::ReadInteger(QStringView section, QStringView key,
 void TProfileDocument::WriteString(const QString &section, const QString &key, const QString &value)
 {
     CheckProfileText(section, key, value);
-    m_impl->Write(section, key, value);
+    m_impl->Write({-1, -1}, section, key, value);
 }
 
-std::optional<QString> TProfileDocument::FileValue(QStringView section, QStringView key) const
+TProfileDocument::TKeySpot TProfileDocument::Locate(QStringView section, QStringView key) const
 {
-    return m_impl->FileValue(section, key);
+    const auto [sectionAt, keyAt] = m_impl->Find(section, key);
+    return TKeySpot{sectionAt, keyAt};
 }
 
-std::optional<TProfileDocument::TLineChange> TProfileDocument::TakeLineChange(QStringView section,
-                                                                              QStringView key)
+std::optional<QString> TProfileDocument::FileValue(const TKeySpot &spot) const
 {
-    return m_impl->TakeLineChange(section, key);
+    return m_impl->FileValue(spot.Key);
+}
+
+void TProfileDocument::WriteAt(const TKeySpot &spot, const QString &section, const QString &key,
+                               const QString &value)
+{
+    CheckProfileText(section, key, value);
+    m_impl->Write({spot.Section, spot.Key}, section, key, value);
+}
+
+void TProfileDocument::ForEachLineChange(const TLineChangeReport &report) const
+{
+    m_impl->ForEachLineChange(report);
 }
 
 QByteArray TProfileDocument::ToBytes() const
@@ -1100,10 +1130,10 @@ TCommitReport ApplyWrites(TProfileDocument &document, const TWriteLog &log)
         bool Make = true;
         bool Conflict = false;
         std::optional<QString> Theirs;
+        TProfileDocument::TKeySpot Spot;
     };
     TCommitReport report;
     std::vector<TKeyConflict> conflicts;
-    std::vector<bool> made; // each write of the log, in order
     std::vector<TUnitWrite> unit;
     QString unitName;
     // Where a key's conflict stands in the report, for a key that a later
@@ -1123,11 +1153,9 @@ TCommitReport ApplyWrites(TProfileDocument &document, const TWriteLog &log)
             report.Refusal = refusal;
         }
         for (TUnitWrite &write : unit) {
-            write.Make = write.Make && refusal.isEmpty();
-            made.push_back(write.Make);
-            if (!write.Make)
+            if (!write.Make || !refusal.isEmpty())
                 continue;
-            document.WriteString(write.Section, write.Key, write.Value);
+            document.WriteAt(write.Spot, write.Section, write.Key, write.Value);
             if (!write.Conflict && conflictAt.isEmpty())
                 continue;
             const QString name = write.Section + QChar(0) + write.Key;
@@ -1151,9 +1179,10 @@ TCommitReport ApplyWrites(TProfileDocument &document, const TWriteLog &log)
         },
         [&](const QString &section, const QString &key, const QString &value,
             const TKeyHistory *history) {
-            TUnitWrite write{section, key, value, true, false, std::nullopt};
+            TUnitWrite write{
+                section, key, value, true, false, std::nullopt, document.Locate(section, key)};
             if (history) {
-                std::optional<QString> theirs = document.FileValue(section, key);
+                std::optional<QString> theirs = document.FileValue(write.Spot);
                 if (theirs != history->Base) {
                     write.Make = value != history->Loaded;
                     write.Conflict = write.Make && theirs != value;
@@ -1168,16 +1197,10 @@ TCommitReport ApplyWrites(TProfileDocument &document, const TWriteLog &log)
             report.Conflicts.push_back(conflict);
     }
 
-    size_t write = 0;
-    log.ForEach(
-        [](const QString &) {},
-        [&](const QString &section, const QString &key, const QString &, const TKeyHistory *) {
-            if (!made[write++])
-                return;
-            if (auto change = document.TakeLineChange(section, key))
-                report.Changes.push_back(
-                    TKeyChange{section, key, std::move(change->Old), std::move(change->New)});
-        });
+    document.ForEachLineChange([&report](const QString &section, const QString &key,
+                                         std::optional<QString> old, QString now) {
+        report.Changes.push_back(TKeyChange{section, key, std::move(old), std::move(now)});
+    });
     return report;
 }
 

@@ -62,18 +62,28 @@ public:
     // exactly. Throws ETextRefused for text that CheckProfileText refuses.
     void WriteString(const QString &section, const QString &key, const QString &value);
 
+    // Where a key stands, found once for a read and a write (a save's merge
+    // reads each key it writes). Writes keep it valid.
+    struct TKeySpot
+    {
+        qsizetype Section = -1;
+        qsizetype Key = -1; // -1: missing when it was looked for
+    };
+    TKeySpot Locate(QStringView section, QStringView key) const;
     // The key's value in the bytes the document was made from, whatever has
     // been written since; nullopt when those bytes lack it.
-    std::optional<QString> FileValue(QStringView section, QStringView key) const;
+    std::optional<QString> FileValue(const TKeySpot &spot) const;
+    // WriteString to the key at spot, of these names.
+    void WriteAt(const TKeySpot &spot, const QString &section, const QString &key,
+                 const QString &value);
 
-    // How the writes so far change the key's line, each key once: nullopt
-    // when the line stays byte for byte as it was (or was reported before).
-    struct TLineChange
-    {
-        std::optional<QString> Old; // nullopt: the key is new
-        QString New;
-    };
-    std::optional<TLineChange> TakeLineChange(QStringView section, QStringView key);
+    // Every key whose line the writes so far change, once, in the order of
+    // its first write: its section and name as the file (or the write, for
+    // a new key) spells them, its old value (nullopt for a new key) and its
+    // new one, as a read gives them.
+    using TLineChangeReport = std::function<void(const QString &section, const QString &key,
+                                                 std::optional<QString> old, QString now)>;
+    void ForEachLineChange(const TLineChangeReport &report) const;
 
     // The whole file in its own encoding, byte-order mark and line endings.
     QByteArray ToBytes() const;

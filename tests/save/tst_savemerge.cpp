@@ -13,11 +13,18 @@
 
 namespace {
 
-// "Section/Key=Value" applied to the bytes as the recorder would write it.
-QByteArray Edited(const QByteArray &bytes, const QStringList &edits)
+// "Section/Key=Value" applied to the bytes as the recorder would write it;
+// "-Key=Value" removes that line.
+QByteArray Edited(QByteArray bytes, const QStringList &edits)
 {
+    for (const QString &edit : edits) {
+        if (edit.startsWith(u'-'))
+            bytes.replace(edit.mid(1).toUtf8() + '\n', "");
+    }
     Platform::TProfileDocument document = Platform::TProfileDocument::FromBytes(bytes);
     for (const QString &edit : edits) {
+        if (edit.startsWith(u'-'))
+            continue;
         const qsizetype slash = edit.indexOf(u'/');
         const qsizetype equals = edit.indexOf(u'=');
         document.WriteString(edit.left(slash), edit.mid(slash + 1, equals - slash - 1),
@@ -26,12 +33,17 @@ QByteArray Edited(const QByteArray &bytes, const QStringList &edits)
     return document.ToBytes();
 }
 
-// "N:Field=value" sets a field of row N (1-based) as text; "Budget=FREE"
-// runs the space budget on a disk of 100,000 MB with FREE MB free.
+// "N:Field=value" sets a field of row N (1-based) as text, "IsdnPri=N" the
+// T1's type; "Budget=FREE" runs the space budget on a disk of 100,000 MB
+// with FREE MB free.
 void Change(TLoggerSettings &settings, const QString &change)
 {
     const qsizetype equals = change.indexOf(u'=');
     const QString value = change.mid(equals + 1);
+    if (change.startsWith(u"IsdnPri=")) {
+        settings.IsdnPri = value.toInt();
+        return;
+    }
     if (change.startsWith(u"Budget=")) {
         TVolumeScript disk({MegabyteVolume(100000, value.toInt())});
         settings.BudgetMaxMegabytes();
@@ -95,6 +107,7 @@ private slots:
 
 void TestSaveMerge::othersChangesAreMerged_data()
 {
+    QTest::addColumn<QString>("fixture");
     QTest::addColumn<bool>("torn");            // loaded from the file cut before [Line03]
     QTest::addColumn<QStringList>("ours");     // changes to our model after the load
     QTest::addColumn<QStringList>("recorder"); // the recorder's edits on disk after the load
@@ -103,43 +116,51 @@ void TestSaveMerge::othersChangesAreMerged_data()
     QTest::addColumn<QStringList>("conflicts");
 
     QTest::newRow("the recorder changed an untouched row")
-        << false << QStringList{"2:LineName=Back office"}
+        << "pq5.ini" << false << QStringList{"2:LineName=Back office"}
         << QStringList{"Line03/ChannelName=Night line", "Line04/MaxMegabytes=900"} << QStringList{}
         << QStringList{"Line02/ChannelName=Back office", "Line03/ChannelName=Night line",
                        "Line04/MaxMegabytes=900"}
         << QStringList{};
     QTest::newRow("the operator and the recorder changed the same key")
-        << false << QStringList{"3:LineName=Ours"} << QStringList{"Line03/ChannelName=Theirs"}
-        << QStringList{} << QStringList{"Line03/ChannelName=Ours"}
-        << QStringList{"Line03/ChannelName:Theirs->Ours"};
+        << "pq5.ini" << false << QStringList{"3:LineName=Ours"}
+        << QStringList{"Line03/ChannelName=Theirs"} << QStringList{}
+        << QStringList{"Line03/ChannelName=Ours"} << QStringList{"Line03/ChannelName:Theirs->Ours"};
     QTest::newRow("both changed a key to the same value: no conflict")
-        << false << QStringList{"3:LineName=Same"} << QStringList{"Line03/ChannelName=Same"}
-        << QStringList{} << QStringList{"Line03/ChannelName=Same"} << QStringList{};
+        << "pq5.ini" << false << QStringList{"3:LineName=Same"}
+        << QStringList{"Line03/ChannelName=Same"} << QStringList{}
+        << QStringList{"Line03/ChannelName=Same"} << QStringList{};
     QTest::newRow("the recorder removed a key nobody here changed")
-        << false << QStringList{} << QStringList{} << QStringList{}
-        << QStringList{"Line02/ChannelName=Sales"} << QStringList{};
+        << "pq5.ini" << false << QStringList{} << QStringList{"-ChannelName=Sales"} << QStringList{}
+        << QStringList{"Line02/ChannelName=(none)"} << QStringList{};
     QTest::newRow("a torn load, then the whole file: no channel reset")
-        << true << QStringList{"1:LineName=Gate"} << QStringList{} << QStringList{}
+        << "pq5.ini" << true << QStringList{"1:LineName=Gate"} << QStringList{} << QStringList{}
         << QStringList{"Line01/ChannelName=Gate",    "Line03/ChannelName=Dispatch",
                        "Line04/ChannelName=Support", "Line08/ChannelName=Spare",
                        "Line03/Mode=LoopStart",      "Line07/Mode=DISABLE",
                        "Line03/MaxMegabytes=100"}
         << QStringList{};
     QTest::newRow("two saves from one load, each on its own line: both land")
-        << false << QStringList{"2:LineName=Ours"} << QStringList{}
+        << "pq5.ini" << false << QStringList{"2:LineName=Ours"} << QStringList{}
         << QStringList{"5:LineName=Other"}
         << QStringList{"Line02/ChannelName=Ours", "Line05/ChannelName=Other"} << QStringList{};
     QTest::newRow("the budget changed a quota the recorder changed too")
-        << false << QStringList{"Budget=1000"} << QStringList{"Line02/MaxMegabytes=999"}
-        << QStringList{} << QStringList{"Line02/MaxMegabytes=76"}
-        << QStringList{"Line02/MaxMegabytes:999->76"};
+        << "pq5.ini" << false << QStringList{"Budget=1000"}
+        << QStringList{"Line02/MaxMegabytes=999"} << QStringList{}
+        << QStringList{"Line02/MaxMegabytes=76"} << QStringList{"Line02/MaxMegabytes:999->76"};
+    QTest::newRow("a key written by two units: the last write is the one reported")
+        << "t1standard.ini" << false << QStringList{"IsdnPri=1", "24:Mode=disable"}
+        << QStringList{"Line24/Mode=Complex"} << QStringList{}
+        << QStringList{"Line24/Mode=disable", "RKUT1/T1Type=ISDNPRI"}
+        << QStringList{"Line24/Mode:Complex->disable"};
     QTest::newRow("nobody else changed anything")
-        << false << QStringList{"2:LineName=Back office"} << QStringList{} << QStringList{}
-        << QStringList{"Line02/ChannelName=Back office", "Line01/Mode=VOX"} << QStringList{};
+        << "pq5.ini" << false << QStringList{"2:LineName=Back office"} << QStringList{}
+        << QStringList{} << QStringList{"Line02/ChannelName=Back office", "Line01/Mode=VOX"}
+        << QStringList{};
 }
 
 void TestSaveMerge::othersChangesAreMerged()
 {
+    QFETCH(QString, fixture);
     QFETCH(bool, torn);
     QFETCH(QStringList, ours);
     QFETCH(QStringList, recorder);
@@ -148,7 +169,7 @@ void TestSaveMerge::othersChangesAreMerged()
     QFETCH(QStringList, conflicts);
 
     TScratchPrefix machine;
-    const QByteArray whole = Fixture("pq5.ini");
+    const QByteArray whole = Fixture(fixture);
     QVERIFY(machine.PutIni(torn ? whole.left(whole.indexOf("[Line03]")) : whole));
     TLineTable lines;
     TLoggerSettings settings(lines, GetLoggerIniPath());
@@ -163,12 +184,6 @@ void TestSaveMerge::othersChangesAreMerged()
         QVERIFY(otherSettings.SaveSettings().Complete());
     if (QTest::currentTestFailed())
         return;
-    if (QTest::currentDataTag() == QByteArray("the recorder removed a key nobody here changed")) {
-        QByteArray removed = machine.Ini();
-        removed.replace("ChannelName=Sales\n", "");
-        QVERIFY(machine.PutIni(removed));
-        expected = QStringList{"Line02/ChannelName=(none)"};
-    }
     QVERIFY(machine.PutIni(Edited(machine.Ini(), recorder)));
 
     const TSaveResult result = settings.SaveSettings();
