@@ -36,11 +36,15 @@ inline void Put(QByteArray &bytes, QStringView text)
         bytes += char(wide | LongText);
         bytes.append(reinterpret_cast<const char *>(&length), sizeof length);
     }
-    if (narrow)
-        bytes += text.toLatin1();
-    else
+    if (narrow) {
+        const qsizetype at = bytes.size();
+        bytes.resize(at + length);
+        std::transform(text.begin(), text.end(), bytes.data() + at,
+                       [](QChar c) { return char(c.unicode()); });
+    } else {
         bytes.append(reinterpret_cast<const char *>(text.utf16()),
                      qsizetype(length) * qsizetype(sizeof(char16_t)));
+    }
 }
 
 // The text at `at`; `at` moves past it.

@@ -655,6 +655,34 @@ struct TProfileDocument::TImpl
         return SourceValue(keys[key]);
     }
 
+    // Whether FileValue(key) is `value`; a plain value in a one-byte
+    // encoding (no quotes to take off, within the length limit) is compared
+    // where it stands, without being decoded.
+    bool FileValueIs(qsizetype key, const std::optional<QString> &value) const
+    {
+        if (key < 0 || keys[key].nameBegin < 0)
+            return !value;
+        if (!value)
+            return false;
+        const auto [begin, end] = ValueRange(keys[key]);
+        const qsizetype length = end - begin;
+        const uchar *bytes = Bytes() + begin;
+        const bool plain = unitBytes == 1 && length <= MaxValueLength &&
+                           !(length >= 2 && (bytes[0] == '"' || bytes[0] == '\'') &&
+                             bytes[length - 1] == bytes[0]);
+        if (!plain)
+            return SourceValue(keys[key]) == *value;
+        if (length != value->size())
+            return encoding == TTextEncoding::Utf8 && SourceValue(keys[key]) == *value;
+        for (qsizetype i = 0; i < length; ++i) {
+            if (encoding == TTextEncoding::Utf8 && bytes[i] >= 0x80)
+                return SourceValue(keys[key]) == *value;
+            if (DecodeCp1252(bytes[i]) != value->at(i).unicode())
+                return false;
+        }
+        return true;
+    }
+
     // The name of a section as the file or the writes spell it.
     QString SectionName(qsizetype section) const
     {
@@ -929,6 +957,11 @@ std::optional<QString> TProfileDocument::FileValue(const TKeySpot &spot) const
     return m_impl->FileValue(spot.Key);
 }
 
+bool TProfileDocument::FileValueIs(const TKeySpot &spot, const std::optional<QString> &value) const
+{
+    return m_impl->FileValueIs(spot.Key, value);
+}
+
 void TProfileDocument::WriteAt(const TKeySpot &spot, const QString &section, const QString &key,
                                const QString &value)
 {
@@ -1182,8 +1215,8 @@ TCommitReport ApplyWrites(TProfileDocument &document, const TWriteLog &log)
             TUnitWrite write{
                 section, key, value, true, false, std::nullopt, document.Locate(section, key)};
             if (history) {
-                std::optional<QString> theirs = document.FileValue(write.Spot);
-                if (theirs != history->Base) {
+                if (!document.FileValueIs(write.Spot, history->Base)) {
+                    std::optional<QString> theirs = document.FileValue(write.Spot);
                     write.Make = value != history->Loaded;
                     write.Conflict = write.Make && theirs != value;
                     write.Theirs = std::move(theirs);

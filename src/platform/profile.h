@@ -73,6 +73,8 @@ public:
     // The key's value in the bytes the document was made from, whatever has
     // been written since; nullopt when those bytes lack it.
     std::optional<QString> FileValue(const TKeySpot &spot) const;
+    // Whether FileValue(spot) is `value`, in most cases without a copy.
+    bool FileValueIs(const TKeySpot &spot, const std::optional<QString> &value) const;
     // WriteString to the key at spot, of these names.
     void WriteAt(const TKeySpot &spot, const QString &section, const QString &key,
                  const QString &value);
