@@ -5,7 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 . tools/setup.sh
-lw_setup dpkg-dev lintian desktop-file-utils appstream man-db python3 xvfb openbox xdotool
+lw_setup dpkg-dev lintian desktop-file-utils appstream man-db python3 xvfb openbox xdotool ansible-core
 
 lw_build build/release -DCMAKE_BUILD_TYPE=Release
 ctest --test-dir build/release --output-on-failure

@@ -2,10 +2,12 @@
 # Runs every benchmark on a Release build and prints their figures:
 # reading (--show --json), applying (--apply), saving (against cp and
 # crudini), the profile document's scaling, start-up against a bare Qt
-# window, the exit once the last window has gone, and the window program
-# against the terminal front-end at 2,400 to 99,999 lines. Needs python3;
-# the save benchmark also needs crudini, the start-up benchmark Xvfb, the
-# exit benchmark Xvfb, openbox and xdotool (installed when missing), the
+# window, the exit once the last window has gone, the window program against
+# the terminal front-end at 2,400 to 99,999 lines, and a site plan applied to
+# 200 recorders through the Ansible module next to the tool alone. Needs
+# python3; the save benchmark also needs crudini, the start-up benchmark Xvfb,
+# the exit benchmark Xvfb, openbox and xdotool (installed when missing), the
+# fleet benchmark ansible-core; the
 # scale benchmark uses Xvfb and openbox when they are installed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -32,3 +34,6 @@ bench/bench-exit.sh
 echo
 echo "== window program and terminal at scale =="
 bench/bench-scale.sh
+echo
+echo "== a fleet through the Ansible module =="
+bench/bench-fleet.sh

@@ -39,7 +39,8 @@ int main(int argc, char *argv[])
         return RunConsole(line.Arguments, line.Answers);
     }
     case TCommandLine::TMode::Apply:
-        return RunApplyCommand(line.ApplyFile, line.DryRun);
+        return RunApplyCommand(line.ApplyFile, line.DryRun,
+                               line.Json ? TApplyFormat::Json : TApplyFormat::Text);
     case TCommandLine::TMode::Window:
         break;
     }

@@ -19,6 +19,7 @@
 #include <QJsonObject>
 #include <QJsonParseError>
 #include <QLocale>
+#include <QSet>
 
 #include <algorithm>
 #include <array>
@@ -45,6 +46,11 @@ constexpr std::array<TLineField, 7> EditOrder = {
 const QString LinesKey = QStringLiteral("Lines");
 const QString LineKey = QStringLiteral("Line");
 const QString StandardInput = QStringLiteral("standard input");
+// The settings that a description may set, as the wizard's answers set them.
+const QString RelativeKey = QStringLiteral("UseRelativeMinFreeSpace");
+const QString MinimumKey = QStringLiteral("MinDiskFreeSpace");
+const QString IsdnPriKey = QStringLiteral("IsdnPri");
+const QStringList SettableKeys = {RelativeKey, MinimumKey, IsdnPriKey};
 
 bool IsEdited(TLineField field)
 {
@@ -232,13 +238,18 @@ private:
     {
         m_result.Errors.append({path, 0, 0, reason});
     }
-    void CheckSettings(const QJsonObject &input);
+    void ApplySystemSettings(const QJsonObject &input);
+    // A whole number given for a setting; nullopt (with the error) for
+    // anything else.
+    std::optional<qint64> WholeNumber(const QString &key, const QJsonValue &value);
+    void CheckSettings(const QJsonObject &input, const QJsonObject &loaded);
     void ApplyLines(const QJsonValue &lines);
     void ApplyRow(const QString &path, const QJsonObject &entry);
     std::optional<int> RowOf(const QString &path, const QJsonObject &entry);
     // Why an edit is refused, as the grid's editor refuses it; empty if not.
     QString EditRefusal(TLineField field, const QVariant &value) const;
-    void ListChanges();
+    // What logger.ini would get otherwise: the settings above, then the rows.
+    void ListChanges(const QJsonObject &loadedSettings);
 
     TLoggerSettings &m_settings;
     TLineTable &m_table;
@@ -246,7 +257,7 @@ private:
     QString m_iniPath;
     QHash<QString, int> m_rowOfLabel;      // labels in upper case
     QHash<int, QString> m_entryOfRow;      // the path that gave a row
-    std::map<int, TShownRow> m_loadedRows; // the rows given, as loaded
+    std::map<int, TShownRow> m_loadedRows; // the rows given or changed, as loaded
     TApplyResult m_result;
 };
 
@@ -279,36 +290,120 @@ TApplyResult TApplier::Run(const QByteArray &json)
         return m_result;
     }
     const QJsonObject input = document.object();
-    CheckSettings(input);
+    const QJsonObject loaded =
+        QJsonDocument::fromJson(SettingsToJson(m_settings, m_iniPath, TJsonLines::Without))
+            .object();
+    ApplySystemSettings(input);
+    CheckSettings(input, loaded);
     ApplyLines(input.value(LinesKey));
     m_table.First();
     if (m_result.Errors.isEmpty())
-        ListChanges();
+        ListChanges(loaded);
     return m_result;
 }
 
-// The settings outside Lines are the loaded logger's: accepted as they are.
-void TApplier::CheckSettings(const QJsonObject &input)
+std::optional<qint64> TApplier::WholeNumber(const QString &key, const QJsonValue &value)
 {
-    const QJsonObject loaded =
+    if (value.isDouble()) {
+        const double number = value.toDouble();
+        // Beyond 2^53 a double holds no exact whole number; any range check
+        // refuses such a value anyway.
+        constexpr double Limit = 9007199254740992.0;
+        if (std::trunc(number) == number && std::abs(number) <= Limit)
+            return static_cast<qint64>(number);
+    }
+    Error(key, QStringLiteral("expected a whole number, not %1").arg(JsonTypeName(value)));
+    return std::nullopt;
+}
+
+// The settings that the wizard's answers set, applied as those answers before
+// any row, so that the rows' edits meet the rules as the wizard leaves them.
+// A value equal to the logger's is no answer and sets off nothing.
+void TApplier::ApplySystemSettings(const QJsonObject &input)
+{
+    TLoggerSettings &s = m_settings;
+    const QJsonValue isdnPri = input.value(IsdnPriKey);
+    const QJsonValue relative = input.value(RelativeKey);
+    const QJsonValue minimum = input.value(MinimumKey);
+
+    if (!isdnPri.isUndefined()) {
+        const std::optional<qint64> value = WholeNumber(IsdnPriKey, isdnPri);
+        if (value && *value != s.IsdnPri) {
+            if (*value != 0 && *value != 1) {
+                Error(IsdnPriKey, QStringLiteral("%1 is not a T1 type: 1 for an ISDN PRI T1, 0 "
+                                                 "for a standard T1")
+                                      .arg(*value));
+            } else if (s.LoggerModel != T1LoggerModel) {
+                Error(IsdnPriKey, QStringLiteral("only a T1 logger has a T1 type; this logger is "
+                                                 "%1")
+                                      .arg(s.ModelName));
+            } else {
+                // The answer changes rows that the description may not name.
+                for (int row = 0; row < m_table.RowCount(); ++row)
+                    m_loadedRows.emplace(row, ShownRow(m_table, row));
+                SetT1Type(s, *value == 1);
+                CallAnalysisFixedByT1(s);
+            }
+        }
+    }
+
+    TMinDiskFree answer;
+    if (!relative.isUndefined()) {
+        if (!relative.isBool())
+            Error(RelativeKey,
+                  QStringLiteral("expected true or false, not %1").arg(JsonTypeName(relative)));
+        else if (relative.toBool() != s.UseRelativeMinFreeSpace)
+            answer.Relative = relative.toBool();
+    }
+    if (!minimum.isUndefined()) {
+        const std::optional<qint64> value = WholeNumber(MinimumKey, minimum);
+        const bool relativeAfter = answer.Relative.value_or(s.UseRelativeMinFreeSpace);
+        if (value && *value != s.MinDiskFreeSpace) {
+            if (*value < 0 || *value > std::numeric_limits<qint32>::max())
+                Error(MinimumKey, QStringLiteral("%1 is not a minimum free space: a whole number "
+                                                 "of megabytes from 0 to %2")
+                                      .arg(*value)
+                                      .arg(std::numeric_limits<qint32>::max()));
+            else if (relativeAfter)
+                Error(MinimumKey,
+                      QStringLiteral("the automatic minimum free space keeps no figure of its "
+                                     "own: give %1 with \"%2\": false, or leave it out")
+                          .arg(*value)
+                          .arg(RelativeKey));
+            else
+                answer.MinimumMB = static_cast<qint32>(*value);
+        }
+    }
+    if (answer.Relative || answer.MinimumMB)
+        SetMinDiskFree(s, answer);
+}
+
+// The other settings outside Lines are the logger's, after the settings
+// above: accepted as they are.
+void TApplier::CheckSettings(const QJsonObject &input, const QJsonObject &loaded)
+{
+    const QJsonObject now =
         QJsonDocument::fromJson(SettingsToJson(m_settings, m_iniPath, TJsonLines::Without))
             .object();
     for (auto it = input.begin(); it != input.end(); ++it) {
         const QString &key = it.key();
-        if (key == LinesKey)
+        if (key == LinesKey || SettableKeys.contains(key))
             continue;
-        if (!loaded.contains(key)) {
-            Error(key, UnknownFieldReason(key, loaded.keys()));
+        if (!now.contains(key)) {
+            Error(key, UnknownFieldReason(key, now.keys()));
             continue;
         }
-        const QJsonValue expected = loaded.value(key);
+        const QJsonValue expected = now.value(key);
         if (it.value().type() != expected.type())
             Error(key, QStringLiteral("expected %1, not %2")
                            .arg(JsonTypeName(expected), JsonTypeName(it.value())));
         else if (it.value() != expected)
-            Error(key,
-                  QStringLiteral("%1 is not set by --apply: logger.ini gives %2, not %3")
-                      .arg(key, JsonText(expected.toVariant()), JsonText(it.value().toVariant())));
+            Error(key, QStringLiteral("%1 is not set by --apply: %2 %3, not %4")
+                           .arg(key,
+                                expected == loaded.value(key)
+                                    ? QStringLiteral("logger.ini gives")
+                                    : QStringLiteral("the settings given make it"),
+                                JsonText(expected.toVariant()), JsonText(it.value().toVariant())));
     }
 }
 
@@ -507,8 +602,17 @@ QString TApplier::EditRefusal(TLineField field, const QVariant &value) const
     }
 }
 
-void TApplier::ListChanges()
+void TApplier::ListChanges(const QJsonObject &loadedSettings)
 {
+    const QJsonObject now =
+        QJsonDocument::fromJson(SettingsToJson(m_settings, m_iniPath, TJsonLines::Without))
+            .object();
+    for (const QString &key : SettableKeys) {
+        if (now.value(key) != loadedSettings.value(key))
+            m_result.Changes.append({QString(), key,
+                                     JsonText(loadedSettings.value(key).toVariant()),
+                                     JsonText(now.value(key).toVariant())});
+    }
     for (const auto &[row, loaded] : m_loadedRows) {
         const TShownRow after = ShownRow(m_table, row);
         for (int f = 0; f < LineFieldCount; ++f) {
@@ -530,12 +634,18 @@ void Print(const QString &text, std::FILE *stream)
     std::fflush(stream);
 }
 
-void PrintError(const QString &text)
+// JSON output as it is: its strings are escaped already, and making their
+// characters visible would change the values.
+void PrintRaw(const QByteArray &bytes, std::FILE *stream)
 {
-    Print(QStringLiteral("logger-wizard: ") + text + u'\n', stderr);
+    std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stream);
+    std::fflush(stream);
 }
 
-std::optional<QByteArray> ReadDescription(const QString &fileName, const QString &shownName)
+// The description's bytes; nullopt, with the reason in error, when it cannot
+// be read.
+std::optional<QByteArray> ReadDescription(const QString &fileName, const QString &shownName,
+                                          QString &error)
 {
     QFile file;
     bool opened = false;
@@ -549,25 +659,180 @@ std::optional<QByteArray> ReadDescription(const QString &fileName, const QString
     if (opened)
         bytes = file.readAll();
     if (!opened || file.error() != QFileDevice::NoError) {
-        PrintError(QStringLiteral("%1: cannot be read: %2").arg(shownName, file.errorString()));
+        error = QStringLiteral("%1: cannot be read: %2").arg(shownName, file.errorString());
         return std::nullopt;
     }
     return bytes;
 }
 
-QString ChangeCount(const QList<TApplyChange> &changes)
+// What the command did, for either format.
+struct TApplyReport
 {
-    // The changes of a row stand together.
-    qsizetype lines = 0;
-    for (qsizetype i = 0; i < changes.size(); ++i) {
-        if (i == 0 || changes[i].Line != changes[i - 1].Line)
-            ++lines;
-    }
-    return QStringLiteral("%1 change%2 on %3 line%4")
+    int Status = ApplyDone;
+    bool DryRun = false;
+    bool Changed = false;                   // logger.ini was written; in a dry run: would be
+    bool Saved = false;                     // a save wrote everything it had to
+    QString Backup;                         // the backup's file name; empty when none was made
+    QString BackupError;                    // why none was made, when one was due
+    Platform::TKeyList<TKeyChange> Changes; // as written, in a dry run as they would be
+    Platform::TKeyList<TKeyConflict> Conflicts;
+    Platform::TKeyList<TKeyChange> NotWritten; // after an incomplete save, what it still lacks
+    QStringList Errors;                        // as standard error says them
+};
+
+// "12 changes in 5 sections".
+QString ChangeCount(const Platform::TKeyList<TKeyChange> &changes)
+{
+    QSet<QString> sections;
+    for (const TKeyChange &change : changes)
+        sections.insert(UpperAscii(change.Section));
+    return QStringLiteral("%1 change%2 in %3 section%4")
         .arg(changes.size())
         .arg(changes.size() == 1 ? "" : "s")
-        .arg(lines)
-        .arg(lines == 1 ? "" : "s");
+        .arg(sections.size())
+        .arg(sections.size() == 1 ? "" : "s");
+}
+
+QString JsonValue(const std::optional<QString> &value)
+{
+    return value ? Platform::JsonString(*value) : QStringLiteral("null");
+}
+
+// "[Line05] Mode: \"VOX\" -> \"Complex\"", "(none)" for a key that was not there.
+QString ChangeLine(const TKeyChange &change)
+{
+    return QStringLiteral("[%1] %2: %3 -> %4")
+        .arg(change.Section, change.Key,
+             change.Old ? Platform::JsonString(*change.Old) : QStringLiteral("(none)"),
+             Platform::JsonString(change.New));
+}
+
+// "[Line05] Mode: \"Disable\" (now \"VOX\")": the other program's value, then ours.
+QString ConflictLine(const TKeyConflict &conflict)
+{
+    return QStringLiteral("[%1] %2: %3 (now %4)")
+        .arg(conflict.Section, conflict.Key,
+             conflict.Theirs ? Platform::JsonString(*conflict.Theirs) : QStringLiteral("removed"),
+             Platform::JsonString(conflict.Ours));
+}
+
+QString ReportText(const TApplyReport &report)
+{
+    QString out;
+    if (report.Status == ApplyRefused)
+        return out;
+    if (!report.Changed && report.Changes.empty() && report.Errors.isEmpty())
+        return QStringLiteral("logger.ini unchanged.\n");
+    for (const TKeyChange &change : report.Changes)
+        out += ChangeLine(change) + u'\n';
+    if (!report.Conflicts.empty())
+        out += report.DryRun
+                   ? QStringLiteral("Would be written over another program's change since the "
+                                    "load:\n")
+                   : QStringLiteral("Written over another program's change since the load:\n");
+    for (const TKeyConflict &conflict : report.Conflicts)
+        out += ConflictLine(conflict) + u'\n';
+    if (!report.NotWritten.empty()) {
+        out += QStringLiteral("Not written:\n");
+        for (const TKeyChange &change : report.NotWritten)
+            out += ChangeLine(change) + u'\n';
+    }
+    if (report.DryRun && report.Status == ApplyDone) {
+        out += QStringLiteral("Dry run: logger.ini not written (%1).\n")
+                   .arg(ChangeCount(report.Changes));
+    } else if (report.Saved) {
+        const QString backup =
+            report.Backup.isEmpty()
+                ? QStringLiteral("no backup made") +
+                      (report.BackupError.isEmpty() ? QString()
+                                                    : QStringLiteral(": ") + report.BackupError)
+                : QStringLiteral("backup ") + report.Backup;
+        out +=
+            QStringLiteral("logger.ini saved (%1, %2).\n").arg(ChangeCount(report.Changes), backup);
+    }
+    return out;
+}
+
+void AppendChanges(QByteArray &out, const char *name, const Platform::TKeyList<TKeyChange> &changes)
+{
+    out += "  \"";
+    out += name;
+    out += "\": [";
+    for (qsizetype i = 0; i < changes.size(); ++i) {
+        const TKeyChange change = changes[i];
+        out += i == 0 ? "\n    {\"section\": " : ",\n    {\"section\": ";
+        Platform::AppendJsonString(out, change.Section);
+        out += ", \"key\": ";
+        Platform::AppendJsonString(out, change.Key);
+        out += ", \"old\": ";
+        out += JsonValue(change.Old).toUtf8();
+        out += ", \"new\": ";
+        Platform::AppendJsonString(out, change.New);
+        out += '}';
+    }
+    out += changes.empty() ? "],\n" : "\n  ],\n";
+}
+
+QString ReportJson(const TApplyReport &report)
+{
+    const auto boolean = [](bool value) { return value ? "true" : "false"; };
+    const auto text = [](const QString &value) {
+        return value.isEmpty() ? QStringLiteral("null") : Platform::JsonString(value);
+    };
+    QByteArray out = "{\n";
+    out += QStringLiteral("  \"changed\": %1,\n  \"saved\": %2,\n  \"dry_run\": %3,\n")
+               .arg(boolean(report.Changed), boolean(report.Saved), boolean(report.DryRun))
+               .toUtf8();
+    out += QStringLiteral("  \"backup\": %1,\n  \"backup_error\": %2,\n")
+               .arg(text(report.Backup), text(report.BackupError))
+               .toUtf8();
+    AppendChanges(out, "changes", report.Changes);
+    out += "  \"conflicts\": [";
+    for (qsizetype i = 0; i < report.Conflicts.size(); ++i) {
+        const TKeyConflict conflict = report.Conflicts[i];
+        out += i == 0 ? "\n    {\"section\": " : ",\n    {\"section\": ";
+        Platform::AppendJsonString(out, conflict.Section);
+        out += ", \"key\": ";
+        Platform::AppendJsonString(out, conflict.Key);
+        out += ", \"theirs\": ";
+        out += JsonValue(conflict.Theirs).toUtf8();
+        out += ", \"ours\": ";
+        Platform::AppendJsonString(out, conflict.Ours);
+        out += '}';
+    }
+    out += report.Conflicts.empty() ? "],\n" : "\n  ],\n";
+    AppendChanges(out, "not_written", report.NotWritten);
+    out += "  \"errors\": [";
+    for (qsizetype i = 0; i < report.Errors.size(); ++i) {
+        out += i == 0 ? "\n    " : ",\n    ";
+        Platform::AppendJsonString(out, report.Errors[i]);
+    }
+    out += report.Errors.isEmpty() ? "]\n}\n" : "\n  ]\n}\n";
+    return QString::fromUtf8(out);
+}
+
+TApplyRun Rendered(const TApplyReport &report, TApplyFormat format)
+{
+    TApplyRun run;
+    run.Status = report.Status;
+    run.Format = format;
+    for (const QString &error : report.Errors)
+        run.Err += QStringLiteral("logger-wizard: ") + error + u'\n';
+    run.Out = format == TApplyFormat::Json ? ReportJson(report) : ReportText(report);
+    return run;
+}
+
+// A save, or its dry run, with an error it raises as a failed commit.
+TSaveResult Save(TLoggerSettings &settings, TSaveMode mode)
+{
+    try {
+        return settings.SaveSettings(mode);
+    } catch (const EAppError &fault) {
+        TSaveResult failed;
+        failed.FailedUnits << QStringLiteral("logger.ini");
+        failed.Reason = fault.Message();
+        return failed;
+    }
 }
 
 } // namespace
@@ -581,11 +846,6 @@ QString TApplyError::Describe(const QString &fileName) const
     return QStringLiteral("%1: %2: %3").arg(fileName, Path, Reason);
 }
 
-QString TApplyChange::Describe() const
-{
-    return QStringLiteral("%1 %2: %3 -> %4").arg(Line, Field, Old, New);
-}
-
 TApplyResult ApplyLinesJson(TLoggerSettings &settings, const QString &iniPath,
                             const QByteArray &json)
 {
@@ -593,71 +853,81 @@ TApplyResult ApplyLinesJson(TLoggerSettings &settings, const QString &iniPath,
 }
 
 TApplyRun ApplyAndSave(TLoggerSettings &settings, const QString &iniPath, const QByteArray &json,
-                       const QString &sourceName, bool dryRun)
+                       const QString &sourceName, bool dryRun, TApplyFormat format)
 {
-    TApplyRun run;
-    const auto error = [&run](const QString &text) {
-        run.Err += QStringLiteral("logger-wizard: ") + text + u'\n';
-    };
+    TApplyReport report;
+    report.DryRun = dryRun;
     const TApplyResult result = ApplyLinesJson(settings, iniPath, json);
     if (!result.Errors.isEmpty()) {
         for (const TApplyError &fault : result.Errors)
-            error(fault.Describe(sourceName));
-        error(QStringLiteral("nothing was written"));
-        run.Status = ApplyRefused;
-        return run;
+            report.Errors << fault.Describe(sourceName);
+        report.Errors << QStringLiteral("nothing was written");
+        report.Status = ApplyRefused;
+        return Rendered(report, format);
     }
-    if (result.Changes.isEmpty()) {
-        run.Out = QStringLiteral("logger.ini unchanged.\n");
-        return run;
-    }
-    for (const TApplyChange &change : result.Changes)
-        run.Out += change.Describe() + u'\n';
-    if (dryRun) {
-        run.Out += QStringLiteral("Dry run: logger.ini not written (%1).\n")
-                       .arg(ChangeCount(result.Changes));
-        return run;
-    }
-    TSaveResult saved;
-    try {
-        saved = settings.SaveSettings();
-    } catch (const EAppError &fault) {
-        saved.FailedUnits << QStringLiteral("logger.ini");
-        error(fault.Message());
-    }
+    // A plan that edits nothing is no save: a save would also write the keys
+    // every save writes, and make a backup, on every run.
+    if (result.Changes.isEmpty())
+        return Rendered(report, format);
+
+    TSaveResult saved = Save(settings, dryRun ? TSaveMode::DryRun : TSaveMode::Write);
+    const bool committed = !saved.FailedUnits.contains(QStringLiteral("logger.ini"));
+    report.Changed = committed;
+    report.Saved = !dryRun && saved.Complete();
+    report.Backup = saved.BackupFile.isEmpty() ? QString() : FileNameOf(saved.BackupFile);
+    report.BackupError = saved.BackupError;
+    report.Changes = std::move(saved.Changes);
+    report.Conflicts = std::move(saved.Conflicts);
     if (!saved.Complete()) {
-        error(IncompleteSaveReport(saved).replace(u'\n', u' '));
-        run.Status = ApplyIncomplete;
-        return run;
+        report.Status = ApplyIncomplete;
+        report.Errors << IncompleteSaveReport(saved).replace(u'\n', u' ');
+        if (!report.BackupError.isEmpty())
+            report.Errors << QStringLiteral("no backup was made: ") + report.BackupError;
+        // What the file still lacks: a dry run against it as it is now.
+        if (!dryRun) {
+            const TSaveResult lacking = Save(settings, TSaveMode::DryRun);
+            report.NotWritten = lacking.Changes;
+        }
     }
-    run.Out += QStringLiteral("logger.ini saved (%1).\n").arg(ChangeCount(result.Changes));
-    return run;
+    return Rendered(report, format);
 }
 
-int RunApplyCommand(const QString &fileName, bool dryRun)
+int RunApplyCommand(const QString &fileName, bool dryRun, TApplyFormat format)
 {
     const QString sourceName = fileName == u"-" ? StandardInput : fileName;
-    const std::optional<QByteArray> json = ReadDescription(fileName, sourceName);
-    if (!json)
-        return ApplyRefused;
-    try {
-        TLineTable lines;
-        TLoggerSettings settings(lines, GetLoggerIniPath());
-        const QString iniPath = Platform::ResolveWindowsPath(settings.IniFileName);
-        if (!settings.LoadProblem.isEmpty()) {
-            PrintError(settings.LoadProblem);
-            return ApplyRefused;
+    // Faults met before the description is applied, reported as its own are.
+    const auto refuse = [format, dryRun](const QString &error) {
+        TApplyReport report;
+        report.DryRun = dryRun;
+        report.Status = ApplyRefused;
+        report.Errors << error;
+        return Rendered(report, format);
+    };
+    TApplyRun run;
+    QString unreadable;
+    const std::optional<QByteArray> json = ReadDescription(fileName, sourceName, unreadable);
+    if (!json) {
+        run = refuse(unreadable);
+    } else {
+        try {
+            TLineTable lines;
+            TLoggerSettings settings(lines, GetLoggerIniPath());
+            const QString iniPath = Platform::ResolveWindowsPath(settings.IniFileName);
+            if (!settings.LoadProblem.isEmpty())
+                run = refuse(settings.LoadProblem);
+            else if (settings.LoggerModel == NoLoggerModel)
+                run = refuse(
+                    QStringLiteral("no logger is installed: %1 does not exist").arg(iniPath));
+            else
+                run = ApplyAndSave(settings, iniPath, *json, sourceName, dryRun, format);
+        } catch (const EAppError &error) {
+            run = refuse(error.Message());
         }
-        if (settings.LoggerModel == NoLoggerModel) {
-            PrintError(QStringLiteral("no logger is installed: %1 does not exist").arg(iniPath));
-            return ApplyRefused;
-        }
-        const TApplyRun run = ApplyAndSave(settings, iniPath, *json, sourceName, dryRun);
-        Print(run.Out, stdout);
-        Print(run.Err, stderr);
-        return run.Status;
-    } catch (const EAppError &error) {
-        PrintError(error.Message());
-        return ApplyRefused;
     }
+    if (format == TApplyFormat::Json)
+        PrintRaw(run.Out.toUtf8(), stdout);
+    else
+        Print(run.Out, stdout);
+    Print(run.Err, stderr);
+    return run.Status;
 }

@@ -24,16 +24,14 @@ struct TApplyError
     QString Describe(const QString &fileName) const;
 };
 
-// A field of a row that logger.ini gets otherwise; values as JSON text.
+// An edit of the description: a setting or a field of a row that logger.ini
+// gets otherwise; values as JSON text. A save follows only such edits.
 struct TApplyChange
 {
-    QString Line; // the row's label, "Line05"
+    QString Line; // the row's label, "Line05"; empty for a setting
     QString Field;
     QString Old;
     QString New;
-
-    // "Line05 Mode: \"VOX\" -> \"Complex\"".
-    QString Describe() const;
 };
 
 struct TApplyResult
@@ -42,7 +40,9 @@ struct TApplyResult
     QList<TApplyChange> Changes; // in row order; only when there is no error
 };
 
-// Applies the description to the rows of loaded settings, in memory only.
+// Applies the description to loaded settings, in memory only: the settings
+// that the wizard's answers set (UseRelativeMinFreeSpace, MinDiskFreeSpace,
+// IsdnPri) as those answers, then the rows.
 // iniPath is the file on this machine, as --show --json prints it. With
 // errors the rows may hold part of the edits: they must not be saved.
 TApplyResult ApplyLinesJson(TLoggerSettings &settings, const QString &iniPath,
@@ -53,21 +53,27 @@ inline constexpr int ApplyDone = 0;       // applied, or nothing to change
 inline constexpr int ApplyIncomplete = 1; // the save could not write everything
 inline constexpr int ApplyRefused = 2;    // faults in the description or its file; nothing written
 
+// How the command reports: lines for people, or one JSON object for tools.
+enum class TApplyFormat { Text, Json };
+
 // What the command printed and how it ended.
 struct TApplyRun
 {
     int Status = ApplyDone;
-    QString Out; // the changes and the outcome, for standard output
+    TApplyFormat Format = TApplyFormat::Text;
+    QString Out; // the changes and the outcome (or the JSON object), for standard output
     QString Err; // errors, for standard error
 };
 
-// The command on loaded settings: applies the description and saves through
-// SaveSettings when anything logger.ini holds changed (not with dryRun).
-// sourceName names the description in error messages.
+// The command on loaded settings: applies the description and, when it
+// changes anything logger.ini holds, saves through SaveSettings (with dryRun
+// a dry run of it). The changes reported are the save's, key by key, after
+// the save; sourceName names the description in error messages.
 TApplyRun ApplyAndSave(TLoggerSettings &settings, const QString &iniPath, const QByteArray &json,
-                       const QString &sourceName, bool dryRun);
+                       const QString &sourceName, bool dryRun,
+                       TApplyFormat format = TApplyFormat::Text);
 
 // Reads the description from a file ("-": standard input), loads logger.ini,
-// applies it and saves when anything changed (not with dryRun). The changes
-// go to standard output, errors to standard error. Returns the exit status.
-int RunApplyCommand(const QString &fileName, bool dryRun);
+// applies it and saves when anything changed (not with dryRun). The report
+// goes to standard output, errors to standard error. Returns the exit status.
+int RunApplyCommand(const QString &fileName, bool dryRun, TApplyFormat format);

@@ -120,7 +120,6 @@ TCommandLine ParseCommandLine(const QStringList &arguments, bool displayAvailabl
         const QString other = parser.isSet(show)      ? QStringLiteral("--show")
                               : parser.isSet(console) ? QStringLiteral("--console")
                               : parser.isSet(answer)  ? QStringLiteral("--answer")
-                              : parser.isSet(json)    ? QStringLiteral("--json")
                               : recorderSwitches      ? QStringLiteral("a switch such as /auto")
                                                       : QString();
         if (!other.isEmpty()) {
@@ -130,6 +129,7 @@ TCommandLine ParseCommandLine(const QStringList &arguments, bool displayAvailabl
         line.Mode = TCommandLine::TMode::Apply;
         line.ApplyFile = parser.value(apply);
         line.DryRun = parser.isSet(dryRun);
+        line.Json = parser.isSet(json);
         return line;
     }
     if (parser.isSet(dryRun)) {
@@ -150,7 +150,7 @@ TCommandLine ParseCommandLine(const QStringList &arguments, bool displayAvailabl
         return line;
     }
     if (parser.isSet(json)) {
-        misplaced(QStringLiteral("--json"), QStringLiteral("--show"));
+        misplaced(QStringLiteral("--json"), QStringLiteral("--show or --apply"));
         return line;
     }
     // Answers are given to the terminal's questions: they choose it.
@@ -192,9 +192,13 @@ QString UsageText()
                "                 KEY: %2\n"
                "  --show         print the settings as loaded at start and exit\n"
                "  --show --json  the same as one JSON object, with every channel\n"
-               "  --apply FILE   apply the lines of a JSON file in the shape --show --json\n"
-               "                 prints (- for standard input) and save when anything changed\n"
+               "  --apply FILE   apply the lines, the minimum free space and a T1's type\n"
+               "                 from a JSON file in the shape --show --json prints (- for\n"
+               "                 standard input) and save when anything changed\n"
                "  --dry-run      with --apply: print the changes, write nothing\n"
+               "  --apply FILE --json\n"
+               "                 report as one JSON object: changed, saved, backup, the\n"
+               "                 changes key by key, conflicts, errors\n"
                "  --help         print this help and exit\n"
                "  --version      print the version and exit\n"
                "\n"
@@ -202,8 +206,11 @@ QString UsageText()
                "  0  the run ended as asked (saved, or nothing was asked to be saved)\n"
                "  1  a save was incomplete\n"
                "  2  usage error, or a scripted input line that fits no prompt (nothing saved)\n"
-               "  3  terminal only: scripted input ran out and the run ended with changes\n"
-               "     unsaved, or an /auto run ended without saving\n")
+               "  3  terminal only: an /auto run ended without saving, whatever ended it\n"
+               "     (No to save-new, Cancel at pots, Yes at missing-folder, No to intro,\n"
+               "     an unknown device, no logger), or scripted input ran out and the run\n"
+               "     ended with changes unsaved; one line on standard error says why and\n"
+               "     at which prompt the input ran out\n")
         .arg(AnswerWords(), WrapText(keys.join(QStringLiteral(", ")), 58)
                                 .join(QStringLiteral("\n                      ")));
 }

@@ -13,7 +13,7 @@ struct TCommandLine
 {
     enum class TMode { Window, Console, Show, Apply, Help, Version };
     TMode Mode = TMode::Window;
-    bool Json = false;
+    bool Json = false; // --show --json, --apply --json
     // --apply FILE ("-" for standard input), and --dry-run with it.
     QString ApplyFile;
     bool DryRun = false;

@@ -279,9 +279,11 @@ bool TConsoleIo::ReadLine(const QString &prompt, QString &line, const TCompleter
     if (!PeekLine()) {
         // The end of a script is final; on a terminal the next prompt reads
         // afresh, so a Ctrl-D answers this prompt only.
-        if (Scripted())
+        if (Scripted()) {
+            if (!m_ranOut)
+                m_ranOutAt = prompt.trimmed();
             m_ranOut = true;
-        else
+        } else
             m_peeked = false;
         line.clear();
         // The prompt's line still wants its end.
@@ -538,8 +540,24 @@ int TConsoleUi::RunMainWindow(TMainLogic &logic)
     if (logic.ExitCode != 0)
         return logic.ExitCode;
     // The end of a script is taken as the close box or Cancel, but the
-    // script is told that its set-up did not end as written.
-    return m_io.InputRanOut() && logic.UnsavedChanges() ? InputRanOutExitStatus : 0;
+    // script is told that its set-up did not end as written; an unattended
+    // run is there to save, so whatever ended it short of that is told too.
+    const bool unattended = HasCommandLineSwitch(QStringLiteral("auto"));
+    if (unattended ? logic.Saved() : !(m_io.InputRanOut() && logic.UnsavedChanges()))
+        return 0;
+    QStringList why;
+    if (m_io.InputRanOut())
+        why << QStringLiteral("the input ran out at the prompt \"%1\"")
+                   .arg(PrintableText(m_io.RanOutAt()));
+    if (!logic.CloseReason().isEmpty())
+        why << PrintableText(logic.CloseReason());
+    if (why.isEmpty())
+        why << QStringLiteral("the main window was closed");
+    m_endReport = unattended
+                      ? QStringLiteral("the /auto run ended without saving: ") +
+                            why.join(QStringLiteral("; "))
+                      : why.join(QStringLiteral("; ")) + QStringLiteral(", with changes unsaved");
+    return InputRanOutExitStatus;
 }
 
 bool TerminalTypeCapable()
@@ -596,7 +614,11 @@ int RunConsole(const QStringList &arguments, const QMap<TQuestionKey, TButton> &
     TMainLogic logic(ui, DtmMain->MTblLines);
     ui.SetSettingsSource([&logic] { return logic.Settings.get(); });
     try {
-        return ui.RunMainWindow(logic);
+        const int status = ui.RunMainWindow(logic);
+        out.flush();
+        if (!ui.EndReport().isEmpty())
+            std::fprintf(stderr, "logger-wizard: %s\n", qPrintable(ui.EndReport()));
+        return status;
     } catch (const TScriptRejected &rejected) {
         out.flush();
         std::fprintf(stderr, "logger-wizard: %s\n", qPrintable(rejected.Message()));

@@ -90,6 +90,8 @@ public:
     bool Scripted() const { return m_source == TInputSource::Script; }
     // A prompt wanted a line after the script had ended.
     bool InputRanOut() const { return m_ranOut; }
+    // The first such prompt, without its trailing blanks.
+    const QString &RanOutAt() const { return m_ranOutAt; }
     int Width() const { return m_widthSource ? m_widthSource() : m_width; }
     // The width asked anew for each text, so that a resized window is filled.
     void SetWidthSource(std::function<int()> source) { m_widthSource = std::move(source); }
@@ -127,6 +129,7 @@ private:
     std::optional<TInputLine> m_pending;
     bool m_peeked = false;
     bool m_ranOut = false;
+    QString m_ranOutAt;
     int m_lineNumber = 0; // of the last line taken
     QString m_lastPrompt;
     QString m_lastLine;
@@ -170,9 +173,13 @@ public:
 
     // Start-up, then the main window's commands until the window is closed
     // or the input ends (the close box). Returns the program's exit status:
-    // the logic's, or 3 when a script ran out and changes were left unsaved.
-    // A rejected script line is raised as TScriptRejected.
+    // the logic's; or 3 when an /auto run ended without saving, or a script
+    // ran out and changes were left unsaved (EndReport then says why). A
+    // rejected script line is raised as TScriptRejected.
     int RunMainWindow(TMainLogic &logic);
+    // Why the run ended with status 3, one line for standard error; empty
+    // otherwise.
+    const QString &EndReport() const { return m_endReport; }
 
     TConsoleLineSettings &LineSettings() { return m_lineSettings; }
 
@@ -192,6 +199,7 @@ private:
     bool m_autoWindowShown = false;
     int m_retries = 0;     // of the running save
     qint64 m_waitedMs = 0; // in its pauses
+    QString m_endReport;
 };
 
 // Whether TERM names a terminal that takes cursor movement and bold text,
@@ -202,7 +210,8 @@ bool TerminalTypeCapable();
 // unset counts as dumb), and never while NO_COLOR is set to anything but "".
 bool TerminalTakesBold(bool outputIsTerminal);
 
-// The exit status of a script that ran out with changes unsaved.
+// The exit status of a script that ran out with changes unsaved, and of an
+// /auto run that ended without saving.
 inline constexpr int InputRanOutExitStatus = 3;
 
 // The terminal's width in columns: COLUMNS when it holds one, else the size

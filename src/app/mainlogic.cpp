@@ -89,14 +89,6 @@ void ForEveryRow(TLineTable &lines, const std::function<void(int row)> &change)
     lines.First();
 }
 
-// The last part of a Windows or native path: "logger.003".
-QString FileNameOf(const QString &path)
-{
-    const qsizetype folderEnd =
-        std::max({path.lastIndexOf(u'\\'), path.lastIndexOf(u'/'), path.lastIndexOf(u':')});
-    return path.mid(folderEnd + 1);
-}
-
 // Whole megabytes with thousands separators, as the terminal reports sizes.
 QString Megabytes(qint64 value)
 {
@@ -117,7 +109,58 @@ bool AboveEightyPercent(qint64 total, qint64 figure)
     return 5 * total > 4 * figure;
 }
 
+// "pots was answered Cancel"; a question left by its close box without such
+// a button "was closed without an answer".
+QString AnswerReason(TQuestionKey key, TButton answer)
+{
+    const TQuestionInfo &info = QuestionInfo(key);
+    if (!info.Buttons.testFlag(answer))
+        return info.Name + QStringLiteral(" was closed without an answer");
+    return QStringLiteral("%1 was answered %2").arg(info.Name, ButtonName(answer));
+}
+
 } // namespace
+
+QString FileNameOf(const QString &path)
+{
+    const qsizetype folderEnd =
+        std::max({path.lastIndexOf(u'\\'), path.lastIndexOf(u'/'), path.lastIndexOf(u':')});
+    return path.mid(folderEnd + 1);
+}
+
+void SetT1Type(TLoggerSettings &settings, bool isdnPri)
+{
+    TLineTable &lines = settings.Lines();
+    settings.CallAnalysis = !isdnPri;
+    settings.IsdnPri = isdnPri ? 1 : 0;
+    const QString disable = QStringLiteral("disable");
+    const QString vox = QStringLiteral("vox");
+    ForEveryRow(lines, [&](int row) {
+        if (ModeDiffersFrom(lines, disable))
+            lines.SetString(TLineField::Mode, vox);
+        lines.SetInteger(TLineField::Timeout, 0);
+        lines.SetBoolean(TLineField::EnableCallAnalysis, settings.CallAnalysis);
+        if (row == T1DataChannelRow)
+            lines.SetString(TLineField::Mode, isdnPri ? disable : vox);
+    });
+}
+
+bool CallAnalysisFixedByT1(TLoggerSettings &settings)
+{
+    if (settings.LoggerModel != T1LoggerModel || settings.IsdnPri != 1)
+        return false;
+    settings.CallAnalysis = true;
+    return true;
+}
+
+void SetMinDiskFree(TLoggerSettings &settings, const TMinDiskFree &answer)
+{
+    settings.SimplePurgeMode = true;
+    if (answer.Relative)
+        settings.UseRelativeMinFreeSpace = *answer.Relative;
+    if (answer.MinimumMB)
+        settings.MinDiskFreeSpace = *answer.MinimumMB;
+}
 
 // A file that refuses every write fails every line: name the first few.
 constexpr qsizetype NamedItems = 8;
@@ -183,9 +226,10 @@ void TMainLogic::RunStep(const std::function<void()> &step)
     --m_depth;
 }
 
-void TMainLogic::CloseAndEnd()
+void TMainLogic::CloseAndEnd(const QString &reason)
 {
     m_closed = true;
+    m_closeReason = reason;
     m_ui.CloseMainWindow();
     throw TSequenceEnd();
 }
@@ -255,7 +299,10 @@ void TMainLogic::WMStartup()
             m_ui.ShowNotice(Settings->LoadProblem.isEmpty() ? NotInstalledText
                                                             : Settings->LoadProblem,
                             TDialogType::Error);
-            CloseAndEnd();
+            CloseAndEnd(Settings->LoadProblem.isEmpty()
+                            ? QStringLiteral("the logger does not seem to be installed (%1)")
+                                  .arg(Platform::ResolveWindowsPath(IniFileName))
+                            : Settings->LoadProblem);
         }
         ShowSettings();
         if (m_ui.HasCommandLineSwitch(QStringLiteral("auto")))
@@ -283,7 +330,9 @@ void TMainLogic::CheckRecordingFolder()
         key, FolderMissingHead + Settings->LocalPath + FolderMissingTail, TDialogType::Error,
         QuestionInfo(key).Buttons, TButton::Yes, Settings->LocalPath);
     if (answer == TButton::Yes)
-        CloseAndEnd();
+        CloseAndEnd(AnswerReason(key, answer) + QStringLiteral(": the recording folder %1 does not "
+                                                               "exist")
+                                                    .arg(Settings->LocalPath));
 }
 
 int TMainLogic::SizeLineSettingsWindow() const
@@ -346,7 +395,9 @@ void TMainLogic::RunWizard()
         if (s.LoggerModel == UnknownLoggerModel) {
             if (!m_ui.HasCommandLineSwitch(QStringLiteral("auto")))
                 m_ui.ShowNotice(UnknownModelText, TDialogType::Error);
-            CloseAndEnd();
+            CloseAndEnd(QStringLiteral("the logger model is unknown to this program (device type "
+                                       "%1)")
+                            .arg(s.Device));
         }
 
         s.LoadSettings();
@@ -359,7 +410,7 @@ void TMainLogic::RunWizard()
         if (m_ui.HasCommandLineSwitch(QStringLiteral("ShowIntro")) &&
             Ask(TQuestionKey::Intro, IntroText, TDialogType::Information, TButton::Yes) ==
                 TButton::No)
-            CloseAndEnd();
+            CloseAndEnd(AnswerReason(TQuestionKey::Intro, TButton::No));
 
         m_ui.ProcessPendingEvents();
 
@@ -408,9 +459,11 @@ void TMainLogic::RunWizard()
             m_ui.ShowLineSettingsModal(height);
 
         if (m_ui.HasCommandLineSwitch(QStringLiteral("auto"))) {
-            if (Ask(TQuestionKey::SaveNew, SaveNewText, TDialogType::Confirmation, TButton::Yes) ==
-                    TButton::Yes &&
-                !Save())
+            const TButton answer =
+                Ask(TQuestionKey::SaveNew, SaveNewText, TDialogType::Confirmation, TButton::Yes);
+            if (answer != TButton::Yes)
+                CloseAndEnd(AnswerReason(TQuestionKey::SaveNew, answer));
+            if (!Save())
                 ExitCode = 1;
             CloseAndEnd();
         }
@@ -423,12 +476,12 @@ void TMainLogic::AskMinDiskFree()
         if (!HasSettings())
             return;
         TLoggerSettings &s = *Settings;
-        s.SimplePurgeMode = true;
+        SetMinDiskFree(s);
         if (s.UseRelativeMinFreeSpace)
             return;
         if (Ask(TQuestionKey::MinFreeAuto, AutoMinFreeText, TDialogType::Confirmation,
                 TButton::Yes) == TButton::Yes) {
-            s.UseRelativeMinFreeSpace = true;
+            SetMinDiskFree(s, {.Relative = true});
             return;
         }
         // Below a tenth of the disk, exactly: 10 x m < size.
@@ -436,10 +489,10 @@ void TMainLogic::AskMinDiskFree()
             return;
         if (Ask(TQuestionKey::MinFreeLow, MinFreeLowText, TDialogType::Confirmation,
                 TButton::Yes) == TButton::Yes) {
-            s.UseRelativeMinFreeSpace = true;
+            SetMinDiskFree(s, {.Relative = true});
         } else if (Ask(TQuestionKey::MinFreeTenPercent, TenPercentText, TDialogType::Confirmation,
                        TButton::Yes) == TButton::Yes) {
-            s.MinDiskFreeSpace = GetDiskSizeMB(s.LocalPath) / 10;
+            SetMinDiskFree(s, {.MinimumMB = GetDiskSizeMB(s.LocalPath) / 10});
         } else {
             m_ui.ShowNotice(CarefulText, TDialogType::Warning);
         }
@@ -452,20 +505,8 @@ void TMainLogic::AskT1Type()
         if (!HasSettings() || Settings->LoggerModel != T1LoggerModel)
             return;
         TLoggerSettings &s = *Settings;
-        const bool pri = Ask(TQuestionKey::T1Isdn, T1TypeText, TDialogType::Confirmation,
-                             YesOrNo(s.IsdnPri == 1)) == TButton::Yes;
-        s.CallAnalysis = !pri;
-        s.IsdnPri = pri ? 1 : 0;
-        const QString disable = QStringLiteral("disable");
-        const QString vox = QStringLiteral("vox");
-        ForEveryRow(m_lines, [&](int row) {
-            if (ModeDiffersFrom(m_lines, disable))
-                m_lines.SetString(TLineField::Mode, vox);
-            m_lines.SetInteger(TLineField::Timeout, 0);
-            m_lines.SetBoolean(TLineField::EnableCallAnalysis, s.CallAnalysis);
-            if (row == T1DataChannelRow)
-                m_lines.SetString(TLineField::Mode, s.IsdnPri == 1 ? disable : vox);
-        });
+        SetT1Type(s, Ask(TQuestionKey::T1Isdn, T1TypeText, TDialogType::Confirmation,
+                         YesOrNo(s.IsdnPri == 1)) == TButton::Yes);
     });
 }
 
@@ -478,7 +519,7 @@ void TMainLogic::AskPotsLines()
         const TButton answer = Ask(TQuestionKey::Pots, PotsText, TDialogType::Confirmation,
                                    YesOrNo(s.NumberFieldOnInCalled));
         if (answer == TButton::Cancel)
-            CloseAndEnd();
+            CloseAndEnd(AnswerReason(TQuestionKey::Pots, answer));
         s.PotsLines = answer == TButton::Yes;
         const bool complex = s.SupportsComplexMode && s.PotsLines;
         const QString disable = QStringLiteral("Disable");
@@ -504,10 +545,8 @@ void TMainLogic::AskCallAnalysis()
         if (!HasSettings())
             return;
         TLoggerSettings &s = *Settings;
-        if (s.LoggerModel == T1LoggerModel && s.IsdnPri == 1) {
-            s.CallAnalysis = true;
+        if (CallAnalysisFixedByT1(s))
             return;
-        }
         s.CallAnalysis = Ask(TQuestionKey::CallAnalysis, CallAnalysisText,
                              TDialogType::Confirmation, YesOrNo(s.CallAnalysis)) == TButton::Yes;
         ForEveryRow(m_lines, [&](int) {

@@ -7,9 +7,32 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class TUserInterface;
 class TLineTable;
+
+// The wizard's answers as the settings they set. The wizard and --apply both
+// set them through these, so that each rule stands in one place.
+
+// The T1 question answered: an ISDN PRI T1 (row 24 carries the data channel,
+// no row decodes calls) or a standard T1 (every row records and decodes).
+// Walks every row.
+void SetT1Type(TLoggerSettings &settings, bool isdnPri);
+// An ISDN PRI T1 always decodes its calls: sets CallAnalysis and returns
+// true, so that nothing is asked. False, changing nothing, on other loggers.
+bool CallAnalysisFixedByT1(TLoggerSettings &settings);
+// What the minimum-free-space step sets: the simple purge mode whenever the
+// step runs, then the mode answered, if any: automatic, or a fixed minimum.
+struct TMinDiskFree
+{
+    std::optional<bool> Relative = std::nullopt;
+    std::optional<qint32> MinimumMB = std::nullopt;
+};
+void SetMinDiskFree(TLoggerSettings &settings, const TMinDiskFree &answer = {});
+
+// The last part of a Windows or native path: "logger.003".
+QString FileNameOf(const QString &path);
 
 // What the operator is told after a save that could not write everything:
 // the parts of logger.ini that were not written, the first few by name.
@@ -52,6 +75,11 @@ public:
     // 0, or 1 after an unattended run whose save was incomplete.
     int ExitCode = 0;
     bool Closed() const { return m_closed; }
+    // Why the program closed the main window without saving ("pots was
+    // answered Cancel"); empty when it did not, or the operator closed it.
+    const QString &CloseReason() const { return m_closeReason; }
+    // A complete save has written every change made so far.
+    bool Saved() const { return m_saved; }
     // Changes exist that no complete save has written since they were made.
     bool UnsavedChanges() const { return Modified && !m_saved; }
     // True while SaveSettings runs (its retry pauses let the window repaint).
@@ -66,8 +94,9 @@ private:
     // Runs one step of a sequence. The outermost step absorbs the end of the
     // sequence that CloseMainWindow raises; nothing runs once closed.
     void RunStep(const std::function<void()> &step);
-    // Closes the main window and ends the running sequence.
-    [[noreturn]] void CloseAndEnd();
+    // Closes the main window and ends the running sequence; reason says why
+    // when it ends the program without saving.
+    [[noreturn]] void CloseAndEnd(const QString &reason = QString());
     // Saves; a complete save is reported as a status line, an incomplete
     // one in an error notice, and returns false.
     bool Save();
@@ -82,6 +111,7 @@ private:
     TUserInterface &m_ui;
     TLineTable &m_lines;
     bool m_closed = false;
+    QString m_closeReason;
     bool m_saving = false;
     bool m_saved = false; // a complete save since Modified was last set
     int m_depth = 0;

@@ -5,7 +5,12 @@
 #include "support/hostiletext.h"
 #include "support/testsupport.h"
 
+#include "platform/profile.h"
+
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QTest>
 
@@ -48,6 +53,18 @@ QStringList Apply(const QString &file)
     return {QStringLiteral("--apply"), file};
 }
 
+const QStringList Json = {QStringLiteral("--json")};
+const QStringList DryRun = {QStringLiteral("--dry-run")};
+
+QJsonObject Report(const TRun &run)
+{
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(run.Out, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        qWarning("not one JSON object: %s", run.Out.constData());
+    return document.object();
+}
+
 } // namespace
 
 class TestApplyProgram : public QObject
@@ -57,6 +74,9 @@ class TestApplyProgram : public QObject
 private slots:
     void appliesOnceAndThenFindsNothingToChange();
     void dryRunWritesNothing();
+    void jsonReportsEveryKeyAsTheFileGetsIt_data();
+    void jsonReportsEveryKeyAsTheFileGetsIt();
+    void jsonReportsFaults();
     void showOutputThroughStandardInputChangesNothing_data();
     void showOutputThroughStandardInputChangesNothing();
     void faultsAreReportedAndWriteNothing_data();
@@ -73,17 +93,34 @@ void TestApplyProgram::appliesOnceAndThenFindsNothingToChange()
     QVERIFY(first.Finished);
     QCOMPARE(first.Err, QByteArray());
     QCOMPARE(first.ExitCode, 0);
-    QCOMPARE(first.Out, QByteArray(R"(Line01 LineName: "Front Desk" -> "Reception"
-Line01 EnableCallAnalysis: false -> true
-Line02 Mode: "Disable" -> "VOX"
-Line02 Timeout: 4 -> 20
-Line03 Mode: "Complex" -> "VOX"
-Line03 Timeout: 4 -> 10
-Line06 Mode: "VOX" -> "Complex"
-Line06 Timeout: 20 -> 4
-Line06 LineName: "" -> "Door phone"
-Line06 TriggerLevel: -30 -> -15
-logger.ini saved (10 changes on 4 lines).
+    // Every key the save changed, the rows the file lacked and the mode it
+    // writes in its own letter case among them.
+    QCOMPARE(first.Out, QByteArray(R"([Line01] ChannelName: "Front Desk" -> "Reception"
+[Line01] CallAnalysis: "No" -> "Yes"
+[Line02] Mode: "Disable" -> "VOX"
+[Line02] VoxTimeout: "4" -> "20"
+[Line03] Mode: "Complex" -> "VOX"
+[Line03] VoxTimeout: "4" -> "10"
+[Line04] Mode: "LoopStart" -> "Loopstart"
+[Line06] ChannelName: (none) -> "Door phone"
+[Line06] Mode: (none) -> "Complex"
+[Line06] MaxMegabytes: (none) -> "100"
+[Line06] VoxTimeout: (none) -> "4"
+[Line06] VoxTriggerLevel: (none) -> "-15"
+[Line06] CallAnalysis: (none) -> "No"
+[Line07] ChannelName: (none) -> ""
+[Line07] Mode: (none) -> "VOX"
+[Line07] MaxMegabytes: (none) -> "100"
+[Line07] VoxTimeout: (none) -> "20"
+[Line07] VoxTriggerLevel: (none) -> "-30"
+[Line07] CallAnalysis: (none) -> "No"
+[Line08] ChannelName: (none) -> ""
+[Line08] Mode: (none) -> "VOX"
+[Line08] MaxMegabytes: (none) -> "100"
+[Line08] VoxTimeout: (none) -> "20"
+[Line08] VoxTriggerLevel: (none) -> "-30"
+[Line08] CallAnalysis: (none) -> "No"
+logger.ini saved (25 changes in 7 sections, backup logger.000).
 )"));
     QCOMPARE(prefix.Ini(), Fixture(QStringLiteral("apply-pq5-saved.ini")));
     QCOMPARE(ReadBytes(prefix.BackupPath(0)), Fixture(QStringLiteral("apply-pq5.ini")));
@@ -104,8 +141,121 @@ void TestApplyProgram::dryRunWritesNothing()
                                      QStringList{QStringLiteral("--dry-run")});
     QVERIFY(run.Finished);
     QCOMPARE(run.ExitCode, 0);
-    QVERIFY(run.Out.startsWith("Line01 LineName: \"Front Desk\" -> \"Reception\"\n"));
-    QVERIFY(run.Out.endsWith("\nDry run: logger.ini not written (10 changes on 4 lines).\n"));
+    QVERIFY(run.Out.startsWith("[Line01] ChannelName: \"Front Desk\" -> \"Reception\"\n"));
+    QVERIFY(run.Out.endsWith("\nDry run: logger.ini not written (25 changes in 7 sections).\n"));
+    QCOMPARE(prefix.Ini(), Fixture(QStringLiteral("apply-pq5.ini")));
+    QVERIFY(!QFile::exists(prefix.BackupPath(0)));
+}
+
+// The dry run lists what the run then changes; each change's old value is
+// the file's before and its new value the file's after; a second run
+// changes nothing and makes no backup.
+void TestApplyProgram::jsonReportsEveryKeyAsTheFileGetsIt_data()
+{
+    QTest::addColumn<QString>("fixture");
+    QTest::addColumn<QByteArray>("plan");
+    QTest::addColumn<QStringList>("shown"); // "section|key|old|new" among the changes
+
+    QTest::newRow("rows the file lacks, a mode in the program's letter case")
+        << "apply-pq5.ini" << Fixture(QStringLiteral("apply-plan.json"))
+        << QStringList{"Line04|Mode|LoopStart|Loopstart", "Line07|ChannelName||"};
+    QTest::newRow("a T1 made ISDN PRI, a name cut to its width")
+        << "apply-t1std.ini"
+        << QByteArray(R"({"IsdnPri": 1, "Lines": [{"Line": "Line02", "LineName": "Dispatch"}]})")
+        << QStringList{"System|SetBlankFieldToNone||No",
+                       "RKUT1|T1Type|Standard|ISDNPRI",
+                       "System|NumberFieldOnIn||Called",
+                       "Line24|Mode||disable",
+                       "Line48|Mode||Disable",
+                       "Line01|ChannelName|Main switchboard trunk to the city exchange|Main "
+                       "switchboard trunk to the city ",
+                       "Line01|Mode|VOX|vox",
+                       "Line02|ChannelName|Trunk 02|Dispatch",
+                       "Line02|SignPattern||11xx"};
+    QTest::newRow("the minimum free space")
+        << "apply-pq5.ini"
+        << QByteArray(R"({"UseRelativeMinFreeSpace": false, "MinDiskFreeSpace": 800})")
+        << QStringList{"System|UseRelativeMinFreeSpace|Yes|No", "System|MinDiskFreeSpace||800"};
+}
+
+void TestApplyProgram::jsonReportsEveryKeyAsTheFileGetsIt()
+{
+    QFETCH(QString, fixture);
+    QFETCH(QByteArray, plan);
+    QFETCH(QStringList, shown);
+
+    const TScratchPrefix prefix;
+    QVERIFY(prefix.IsValid() && prefix.PutIni(Fixture(fixture)));
+    const QByteArray original = prefix.Ini();
+
+    const TRun dry = Run(prefix, Apply(QStringLiteral("-")) + Json + DryRun, plan);
+    QVERIFY(dry.Finished);
+    QCOMPARE(dry.ExitCode, 0);
+    QCOMPARE(dry.Err, QByteArray());
+    const QJsonObject preview = Report(dry);
+    QCOMPARE(preview.value("changed"), QJsonValue(true));
+    QCOMPARE(preview.value("saved"), QJsonValue(false));
+    QCOMPARE(preview.value("backup"), QJsonValue(QJsonValue::Null));
+    QCOMPARE(prefix.Ini(), original);
+    QVERIFY(!QFile::exists(prefix.BackupPath(0)));
+
+    const TRun real = Run(prefix, Apply(QStringLiteral("-")) + Json, plan);
+    QVERIFY(real.Finished);
+    QCOMPARE(real.ExitCode, 0);
+    const QJsonObject report = Report(real);
+    QCOMPARE(report.value("changed"), QJsonValue(true));
+    QCOMPARE(report.value("saved"), QJsonValue(true));
+    QCOMPARE(report.value("backup"), QJsonValue(QStringLiteral("logger.000")));
+    QCOMPARE(report.value("conflicts"), QJsonValue(QJsonArray()));
+    QCOMPARE(report.value("errors"), QJsonValue(QJsonArray()));
+    const QJsonArray changes = report.value("changes").toArray();
+    QCOMPARE(preview.value("changes").toArray(), changes);
+
+    const Platform::TProfileDocument before = Platform::TProfileDocument::FromBytes(original);
+    const Platform::TProfileDocument after = Platform::TProfileDocument::FromBytes(prefix.Ini());
+    QStringList listed;
+    for (const QJsonValue &value : changes) {
+        const QJsonObject change = value.toObject();
+        const QString section = change.value("section").toString();
+        const QString key = change.value("key").toString();
+        const QJsonValue old = change.value("old");
+        QCOMPARE(before.Value(section, key).has_value(), !old.isNull());
+        QCOMPARE(before.Value(section, key).value_or(QString()), old.toString());
+        QCOMPARE(after.Value(section, key), std::optional(change.value("new").toString()));
+        listed << QStringList{section, key, old.toString(), change.value("new").toString()}.join(
+            u'|');
+    }
+    for (const QString &change : shown)
+        QVERIFY2(listed.contains(change), qPrintable(change));
+
+    const TRun again = Run(prefix, Apply(QStringLiteral("-")) + Json, plan);
+    QVERIFY(again.Finished);
+    QCOMPARE(again.ExitCode, 0);
+    const QJsonObject second = Report(again);
+    QCOMPARE(second.value("changed"), QJsonValue(false));
+    QCOMPARE(second.value("changes"), QJsonValue(QJsonArray()));
+    QCOMPARE(second.value("backup"), QJsonValue(QJsonValue::Null));
+    QVERIFY(!QFile::exists(prefix.BackupPath(1)));
+}
+
+// Faults go to standard error as in the text report, and into the object.
+void TestApplyProgram::jsonReportsFaults()
+{
+    const TScratchPrefix prefix;
+    QVERIFY(prefix.IsValid() && prefix.PutIni(Fixture(QStringLiteral("apply-pq5.ini"))));
+    const TRun run = Run(prefix, Apply(QStringLiteral("-")) + Json,
+                         R"({"MinDiskFreeSpace": 100, "Lines": [{"Line": "Line09"}]})");
+    QVERIFY(run.Finished);
+    QCOMPARE(run.ExitCode, 2);
+    const QJsonObject report = Report(run);
+    QCOMPARE(report.value("changed"), QJsonValue(false));
+    QCOMPARE(report.value("saved"), QJsonValue(false));
+    QStringList errors;
+    for (const QJsonValue &error : report.value("errors").toArray())
+        errors << QStringLiteral("logger-wizard: ") + error.toString() + u'\n';
+    QCOMPARE(errors.size(), 3);
+    QVERIFY(errors.first().startsWith("logger-wizard: standard input: MinDiskFreeSpace: "));
+    QCOMPARE(errors.join(QString()).toUtf8(), run.Err);
     QCOMPARE(prefix.Ini(), Fixture(QStringLiteral("apply-pq5.ini")));
     QVERIFY(!QFile::exists(prefix.BackupPath(0)));
 }

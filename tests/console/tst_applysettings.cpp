@@ -10,6 +10,9 @@
 #include "settings/dmmain.h"
 #include "settings/loggersettings.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTest>
 
 #include <memory>
@@ -40,7 +43,8 @@ QStringList Described(const QList<TApplyChange> &changes)
 {
     QStringList lines;
     for (const TApplyChange &change : changes)
-        lines << change.Describe();
+        lines << (change.Line.isEmpty() ? QString() : change.Line + u' ') + change.Field +
+                     QStringLiteral(": ") + change.Old + QStringLiteral(" -> ") + change.New;
     return lines;
 }
 
@@ -86,8 +90,11 @@ private slots:
     void invalidJsonNamesLineAndColumn();
     void showOutputAppliesUnchanged_data();
     void showOutputAppliesUnchanged();
+    void t1TypeIsSetAsTheWizardSetsIt();
     void savesOnlyWhenTheFileWouldChange();
     void faultsWriteNothing();
+    void conflictsOfTheMergeAreReported_data();
+    void conflictsOfTheMergeAreReported();
     void incompleteSaveIsReported();
 };
 
@@ -165,6 +172,20 @@ void TestApplySettings::appliesEditsThroughTheRowRules_data()
         << capable
         << Rows(R"({"Line": "LINE05", "Timeout": 30}, {"Line": "line01", "Timeout": 31})")
         << QStringList{"Line01 Timeout: 20 -> 31", "Line05 Timeout: 20 -> 30"};
+    // The settings that the wizard's answers set, as those answers set them.
+    const QString standardT1 = QStringLiteral("t1.ini");
+    QTest::newRow("automatic minimum turned off, with a figure")
+        << capable << QByteArray(R"({"UseRelativeMinFreeSpace": false, "MinDiskFreeSpace": 800})")
+        << QStringList{"UseRelativeMinFreeSpace: true -> false", "MinDiskFreeSpace: 5000 -> 800"};
+    QTest::newRow("automatic minimum turned on")
+        << standardT1 << QByteArray(R"({"UseRelativeMinFreeSpace": true})")
+        << QStringList{"UseRelativeMinFreeSpace: false -> true"};
+    QTest::newRow("a minimum") << standardT1 << QByteArray(R"({"MinDiskFreeSpace": 0})")
+                               << QStringList{"MinDiskFreeSpace: 2000 -> 0"};
+    QTest::newRow("settings as held are no change")
+        << capable << QByteArray(R"({"UseRelativeMinFreeSpace": true, "MinDiskFreeSpace": 5000,
+                          "IsdnPri": 0})")
+        << QStringList{};
     QTest::newRow("settings as loaded, no lines")
         << capable
         << QByteArray(R"({"Device": "PQ5", "LoggerModel": 6, "MinDiskFreeSpace": 5000.0})")
@@ -223,9 +244,9 @@ void TestApplySettings::refusesConflictsAndFaults_data()
     QTest::newRow("ComplexCapable")
         << capable << Rows(R"({"Line": "Line01", "ComplexCapable": true})")
         << QStringList{"Lines[0].ComplexCapable|is not set by --apply"};
-    QTest::newRow("a setting") << capable << QByteArray(R"({"MinDiskFreeSpace": 100})")
-                               << QStringList{"MinDiskFreeSpace|MinDiskFreeSpace is not set by "
-                                              "--apply: logger.ini gives 5000, not 100"};
+    QTest::newRow("a setting") << capable << QByteArray(R"({"DeviceCount": 2})")
+                               << QStringList{"DeviceCount|DeviceCount is not set by "
+                                              "--apply: logger.ini gives 1, not 2"};
     QTest::newRow("the path of another machine")
         << capable << QByteArray(R"({"IniPath": "/elsewhere/logger.ini"})")
         << QStringList{"IniPath|IniPath is not set by --apply"};
@@ -321,6 +342,45 @@ void TestApplySettings::refusesConflictsAndFaults_data()
         << QStringList{
                R"(Lines[0].Mode|"Complex" is not a mode of this logger (RK-T1): VOX, Disable)"};
 
+    // The settings that the wizard's answers set.
+    const QString standardT1 = QStringLiteral("t1.ini");
+    QTest::newRow("a minimum in automatic mode")
+        << capable << QByteArray(R"({"MinDiskFreeSpace": 100})")
+        << QStringList{"MinDiskFreeSpace|the automatic minimum free space keeps no figure of its "
+                       "own: give 100 with \"UseRelativeMinFreeSpace\": false, or leave it out"};
+    QTest::newRow("a minimum with automatic mode given")
+        << standardT1 << QByteArray(R"({"UseRelativeMinFreeSpace": true, "MinDiskFreeSpace": 1})")
+        << QStringList{"MinDiskFreeSpace|the automatic minimum free space keeps no figure"};
+    QTest::newRow("a minimum out of range")
+        << standardT1 << QByteArray(R"({"MinDiskFreeSpace": -1})")
+        << QStringList{"MinDiskFreeSpace|-1 is not a minimum free space: a whole number of "
+                       "megabytes from 0 to 2147483647"};
+    QTest::newRow("a minimum beyond 32 bits")
+        << standardT1 << QByteArray(R"({"MinDiskFreeSpace": 2147483648})")
+        << QStringList{"MinDiskFreeSpace|2147483648 is not a minimum free space"};
+    QTest::newRow("a T1 type on another logger")
+        << capable << QByteArray(R"({"IsdnPri": 1})")
+        << QStringList{"IsdnPri|only a T1 logger has a T1 type; this logger is PQ5"};
+    QTest::newRow("a T1 type out of range")
+        << standardT1 << QByteArray(R"({"IsdnPri": 2})")
+        << QStringList{"IsdnPri|2 is not a T1 type: 1 for an ISDN PRI T1, 0 for a standard T1"};
+    QTest::newRow("settings of other types")
+        << standardT1 << QByteArray(R"({"UseRelativeMinFreeSpace": "Yes", "MinDiskFreeSpace": 1.5,
+                          "IsdnPri": null})")
+        << QStringList{"IsdnPri|expected a whole number, not null",
+                       "UseRelativeMinFreeSpace|expected true or false, not a string",
+                       "MinDiskFreeSpace|expected a whole number, not a number"};
+    // The T1 type comes first: an ISDN PRI T1 shows no call-analysis column.
+    QTest::newRow("the rows meet the T1 type given")
+        << standardT1
+        << QByteArray(
+               R"({"IsdnPri": 1, "Lines": [{"Line": "Line01", "EnableCallAnalysis": true}]})")
+        << QStringList{"Lines[0].EnableCallAnalysis|the column EnableCallAnalysis is not shown"};
+    QTest::newRow("a setting that the T1 type changes")
+        << standardT1 << QByteArray(R"({"IsdnPri": 1, "CallAnalysis": false})")
+        << QStringList{"CallAnalysis|CallAnalysis is not set by --apply: the settings given make "
+                       "it true, not false"};
+
     QTest::newRow("every fault is reported")
         << capable << QByteArray(R"({"LoggerModel": 7, "Lines": [{"Line": "Line01", "Mode": "Fax"},
                         {"Line": "Line03", "NotUsed": true, "Mode": "VOX"},
@@ -409,19 +469,49 @@ void TestApplySettings::showOutputAppliesUnchanged()
     QVERIFY(result.Changes.isEmpty());
 }
 
+// IsdnPri walks every row as the wizard's T1 question does (Line05 was off
+// already), before the rows given; a save then writes the T1's keys.
+void TestApplySettings::t1TypeIsSetAsTheWizardSetsIt()
+{
+    const TScratchIni ini(QStringLiteral("t1.ini"));
+    TLineTable lines;
+    TLoggerSettings settings(lines, ini.Path);
+    const TApplyRun run = ApplyAndSave(
+        settings, ini.Path, R"({"IsdnPri": 1, "Lines": [{"Line": "Line06", "Mode": "Disable"}]})",
+        QStringLiteral("p.json"), false);
+    QCOMPARE(run.Err, QString());
+    QCOMPARE(run.Status, ApplyDone);
+    QCOMPARE(settings.IsdnPri, 1);
+    QVERIFY(settings.CallAnalysis);
+    for (int row = 0; row < lines.RowCount(); ++row) {
+        const QString mode =
+            row == 23 || row == 4 || row == 5 ? QStringLiteral("disable") : QStringLiteral("vox");
+        QCOMPARE(lines.Value(row, TLineField::Mode).toString().toLower(), mode);
+        QCOMPARE(lines.Value(row, TLineField::Timeout).toInt(), 0);
+        QVERIFY(!lines.Value(row, TLineField::EnableCallAnalysis).toBool());
+    }
+    QVERIFY(run.Out.contains(QStringLiteral("[RKUT1] T1Type: \"Standard\" -> \"ISDNPRI\"\n")));
+    QVERIFY(run.Out.contains(QStringLiteral("[Line24] Mode: \"VOX\" -> \"disable\"\n")));
+    QVERIFY(run.Out.contains(QStringLiteral("[Line06] Mode: \"VOX\" -> \"Disable\"\n")));
+    const QByteArray saved = ReadBytes(ini.Path);
+    QVERIFY(saved.contains("T1Type=ISDNPRI"));
+    QVERIFY(saved.contains("NumberFieldOnIn=Called"));
+}
+
 void TestApplySettings::savesOnlyWhenTheFileWouldChange()
 {
-    const TScratchIni ini(QStringLiteral("apply-pq5.ini"));
+    // A file as a save leaves it: the one edit is the one change.
+    const TScratchIni ini(QStringLiteral("apply-pq5-saved.ini"));
     const QByteArray json = Rows(R"({"Line": "Line01", "Mode": "Disable"})");
+    const QString change = QStringLiteral("[Line01] Mode: \"VOX\" -> \"Disable\"\n"
+                                          "[Line01] CallAnalysis: \"Yes\" -> \"No\"\n");
     {
         TLineTable lines;
         TLoggerSettings settings(lines, ini.Path);
         const TApplyRun dry =
             ApplyAndSave(settings, ini.Path, json, QStringLiteral("p.json"), true);
         QCOMPARE(dry.Status, ApplyDone);
-        QCOMPARE(dry.Out,
-                 QStringLiteral("Line01 Mode: \"VOX\" -> \"Disable\"\n"
-                                "Dry run: logger.ini not written (1 change on 1 line).\n"));
+        QCOMPARE(dry.Out, change + "Dry run: logger.ini not written (2 changes in 1 section).\n");
         QCOMPARE(ReadBytes(ini.Path), ini.Original);
         QVERIFY(!QFile::exists(ini.Backup()));
     }
@@ -432,12 +522,12 @@ void TestApplySettings::savesOnlyWhenTheFileWouldChange()
             ApplyAndSave(settings, ini.Path, json, QStringLiteral("p.json"), false);
         QCOMPARE(run.Status, ApplyDone);
         QVERIFY(run.Err.isEmpty());
-        QCOMPARE(run.Out, QStringLiteral("Line01 Mode: \"VOX\" -> \"Disable\"\n"
-                                         "logger.ini saved (1 change on 1 line).\n"));
+        QCOMPARE(run.Out,
+                 change + "logger.ini saved (2 changes in 1 section, backup logger.000).\n");
         QCOMPARE(ReadBytes(ini.Backup()), ini.Original);
     }
     const QByteArray saved = ReadBytes(ini.Path);
-    QVERIFY(saved.contains("[Line01]\nChannelName=Front Desk\nMode=Disable\n"));
+    QVERIFY(saved.contains("[Line01]\nChannelName=Reception\nMode=Disable\n"));
     TLineTable lines;
     TLoggerSettings settings(lines, ini.Path);
     const TApplyRun again = ApplyAndSave(settings, ini.Path, json, QStringLiteral("p.json"), false);
@@ -467,23 +557,70 @@ void TestApplySettings::faultsWriteNothing()
     QVERIFY(!QFile::exists(ini.Backup()));
 }
 
+// Another program changed a key after the load: the save writes the plan's
+// value over it and says so; its change to a key the plan leaves alone stays.
+void TestApplySettings::conflictsOfTheMergeAreReported_data()
+{
+    QTest::addColumn<bool>("json");
+    QTest::newRow("text") << false;
+    QTest::newRow("JSON") << true;
+}
+
+void TestApplySettings::conflictsOfTheMergeAreReported()
+{
+    QFETCH(bool, json);
+    const TScratchIni ini(QStringLiteral("apply-pq5-saved.ini"));
+    TLineTable lines;
+    TLoggerSettings settings(lines, ini.Path);
+    QByteArray theirs = ini.Original;
+    theirs.replace("ChannelName=Reception\nMode=VOX", "ChannelName=Front\nMode=LoopStart");
+    QVERIFY(theirs != ini.Original);
+    WriteBytes(ini.Path, theirs);
+    const TApplyRun run = ApplyAndSave(
+        settings, ini.Path, Rows(R"({"Line": "Line01", "Mode": "Disable"})"),
+        QStringLiteral("p.json"), false, json ? TApplyFormat::Json : TApplyFormat::Text);
+    QCOMPARE(run.Status, ApplyDone);
+    if (json) {
+        const QJsonObject report = QJsonDocument::fromJson(run.Out.toUtf8()).object();
+        QCOMPARE(report.value("conflicts").toArray(),
+                 QJsonArray({QJsonObject{{"section", "Line01"},
+                                         {"key", "Mode"},
+                                         {"theirs", "LoopStart"},
+                                         {"ours", "Disable"}}}));
+    } else {
+        QVERIFY2(run.Out.contains(QStringLiteral("\nWritten over another program's change "
+                                                 "since the load:\n[Line01] Mode: \"LoopStart\" "
+                                                 "(now \"Disable\")\n")),
+                 qPrintable(run.Out));
+    }
+    const QByteArray saved = ReadBytes(ini.Path);
+    QVERIFY(saved.contains("ChannelName=Front\nMode=Disable\n"));
+}
+
+// The save fails at its commit: what it would have changed is listed under
+// "Not written", from a dry run against the file as it is then.
 void TestApplySettings::incompleteSaveIsReported()
 {
-    const TScratchIni ini(QStringLiteral("apply-pq5.ini"));
+    const TScratchIni ini(QStringLiteral("apply-pq5-saved.ini"));
     const TPauseRecorder pauses;
     TLineTable lines;
     TLoggerSettings settings(lines, ini.Path);
-    settings.WriterFactory = [](const QString &) { return std::make_unique<TRefusingWriter>(); };
+    int writers = 0;
+    settings.WriterFactory = [&writers](const QString &path) {
+        return ++writers == 1 ? std::make_unique<TRefusingWriter>()
+                              : Platform::OpenProfileWriter(path);
+    };
     const TApplyRun run =
         ApplyAndSave(settings, ini.Path, Rows(R"({"Line": "Line01", "Timeout": 30})"),
                      QStringLiteral("p.json"), false);
     QCOMPARE(run.Status, ApplyIncomplete);
-    QCOMPARE(run.Out, QStringLiteral("Line01 Timeout: 20 -> 30\n"));
+    QCOMPARE(run.Out, QStringLiteral("Not written:\n[Line01] VoxTimeout: \"20\" -> \"30\"\n"));
     QVERIFY2(run.Err.startsWith(QStringLiteral("logger-wizard: The settings could not be "
                                                "completely saved to logger.ini. Not written: "
                                                "System, Line01, ")),
              qPrintable(run.Err));
     QVERIFY(!pauses.Pauses().isEmpty());
+    QCOMPARE(ReadBytes(ini.Path), ini.Original);
 }
 
 QTEST_GUILESS_MAIN(TestApplySettings)

@@ -302,50 +302,82 @@ void TestConsoleProgram::runsThatLeaveTheFileAlone_data()
     QTest::addColumn<QString>("shown");    // the last prompt the script meets
     QTest::addColumn<QString>("notShown"); // what must not come after it
     QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("errors"); // the line on standard error, without the program's name
 
     const QStringList console = {QStringLiteral("--console")};
     const QStringList autoRun = {QStringLiteral("--console"), QStringLiteral("/auto")};
-    // An explicit Cancel or No is a run that ended as asked.
-    QTest::newRow("unattended, POTS question cancelled") << "pq12.ini" << autoRun << "c\n"
-                                                         << "Are these POTS Lines?"
-                                                         << "Lines> " << 0;
-    QTest::newRow("unattended, save answered No") << "pq12.ini" << autoRun << "y\ny\nok\nn\n"
-                                                  << "Save new settings?"
-                                                  << "Main> " << 0;
+    const QString notSaved = QStringLiteral("the /auto run ended without saving: ");
+    // An unattended run is there to save: whatever ends it short of that
+    // ends with 3 and says why.
+    QTest::newRow("unattended, POTS question cancelled")
+        << "pq12.ini" << autoRun << "c\n"
+        << "Are these POTS Lines?"
+        << "Lines> " << 3 << notSaved + "pots was answered Cancel";
+    QTest::newRow("unattended, save answered No")
+        << "pq12.ini" << autoRun << "y\ny\nok\nn\n"
+        << "Save new settings?"
+        << "Main> " << 3 << notSaved + "save-new was answered No";
+    QTest::newRow("unattended, save answered No by key")
+        << "pq12.ini"
+        << autoRun + QStringList{QStringLiteral("--answer"), QStringLiteral("save-new=no")}
+        << "y\ny\nok\n"
+        << "Save new settings?"
+        << "Main> " << 3 << notSaved + "save-new was answered No";
     QTest::newRow("unattended, introduction answered No")
         << "pq12.ini"
         << QStringList{QStringLiteral("--console"), QStringLiteral("-AUTO"),
                        QStringLiteral("/showintro")}
         << "n\n"
         << "This utility will aid"
-        << "POTS" << 0;
+        << "POTS" << 3 << notSaved + "intro was answered No";
+    QTest::newRow("unattended, exit at the recording folder warning")
+        << "t1.ini" << autoRun << "y\n"
+        << "The recording path does not exist!"
+        << "PRI-ISDN" << 3
+        << notSaved + "missing-folder was answered Yes: the recording folder Q:\\Recordings "
+                      "does not exist";
+    QTest::newRow("unattended, unknown device")
+        << "unknown.ini" << autoRun << ""
+        << "Recording Path:"
+        << "Confirm" << 3
+        << notSaved + "the logger model is unknown to this program (device type ZZ9)";
+    QTest::newRow("unattended, no logger")
+        << "" << autoRun << ""
+        << "The logger does not seem to be installed on this system."
+        << "Confirm" << 3 << notSaved + "the logger does not seem to be installed (";
     QTest::newRow("changes given up at Exit")
         << "pq12.ini" << console << "l\nset 1 Mode disable\nok\nx\nn\n"
         << "Save Changes?"
-        << "Main> " << 0;
+        << "Main> " << 0 << "";
     QTest::newRow("exit at the recording folder warning") << "t1.ini" << console << "\n"
                                                           << "The recording path does not exist!"
-                                                          << "Main> " << 0;
+                                                          << "Main> " << 0 << "";
     // The end of input is the close box or Cancel; the status tells the
-    // script when that left its set-up unsaved.
+    // script when that left its set-up unsaved, and standard error where.
     QTest::newRow("end of input in the main window, nothing changed") << "pq12.ini" << console << ""
                                                                       << "Main> "
-                                                                      << "Save Changes?" << 0;
+                                                                      << "Save Changes?" << 0 << "";
     QTest::newRow("end of input at a notice")
         << "" << console << ""
         << "The logger does not seem to be installed on this system."
-        << "Main> " << 0;
-    QTest::newRow("end of input at a question") << "pq12.ini" << autoRun << ""
-                                                << "Are these POTS Lines?"
-                                                << "Lines> " << 3;
+        << "Main> " << 0 << "";
+    QTest::newRow("end of input at a question")
+        << "pq12.ini" << autoRun << ""
+        << "Are these POTS Lines?"
+        << "Lines> " << 3
+        << notSaved + "the input ran out at the prompt \"pots: Yes/[No]/Cancel?\"; pots was "
+                      "answered Cancel";
     QTest::newRow("end of input in the line settings window")
         << "pq12.ini" << autoRun << "y\ny\nset 1 Mode disable\n"
         << "Save new settings?"
-        << "Main> " << 3;
+        << "Main> " << 3
+        << notSaved + "the input ran out at the prompt \"Lines>\"; save-new was closed without "
+                      "an answer";
     QTest::newRow("end of input in the renumber dialog")
         << "pq12.ini" << console << "lines\nrenumber\nCh\n"
         << "Number [01]: "
-        << "Save Changes?" << 3;
+        << "Save Changes?" << 3
+        << "the input ran out at the prompt \"Number [01]:\", with changes unsaved";
 }
 
 void TestConsoleProgram::runsThatLeaveTheFileAlone()
@@ -356,6 +388,7 @@ void TestConsoleProgram::runsThatLeaveTheFileAlone()
     QFETCH(QString, shown);
     QFETCH(QString, notShown);
     QFETCH(int, exitCode);
+    QFETCH(QString, errors);
 
     const TScratchPrefix prefix;
     QVERIFY(Furnish(prefix, fixture));
@@ -367,6 +400,15 @@ void TestConsoleProgram::runsThatLeaveTheFileAlone()
     const qsizetype at = run.Output.lastIndexOf(shown);
     QVERIFY2(at >= 0, qPrintable(run.Output));
     QVERIFY2(!run.Output.mid(at).contains(notShown), qPrintable(run.Output));
+    if (errors.isEmpty()) {
+        QCOMPARE(run.Errors, QString());
+    } else {
+        // One line, naming the program.
+        QVERIFY2(run.Errors.startsWith(QStringLiteral("logger-wizard: ") + errors),
+                 qPrintable(run.Errors));
+        QCOMPARE(run.Errors.count(u'\n'), 1);
+        QVERIFY(run.Errors.endsWith(u'\n'));
+    }
     if (fixture.isEmpty())
         QVERIFY(!QFile::exists(prefix.IniPath()));
     else
@@ -447,8 +489,9 @@ void TestConsoleProgram::usageErrors_data()
     QTest::newRow("unknown option with one dash and a value")
         << QStringList{"-frob=1", "--console"} << ""
         << "unknown option \"-frob\"; see --help";
-    QTest::newRow("--json without --show") << QStringList{"--json"} << ""
-                                           << "--json is used only with --show; see --help";
+    QTest::newRow("--json without --show")
+        << QStringList{"--json"} << ""
+        << "--json is used only with --show or --apply; see --help";
     QTest::newRow("--show with a switch") << QStringList{"--show", "/auto"} << ""
                                           << "a switch such as /auto cannot be used with --show";
     QTest::newRow("a switch without its slash") << QStringList{"--console", "auto"} << ""
@@ -720,7 +763,8 @@ void TestConsoleProgram::unattendedRunShowsTheWindowFirst()
         Run(prefix, {QStringLiteral("--console"), QStringLiteral("/auto")}, QStringLiteral("y\n"),
             {{QStringLiteral("COLUMNS"), QStringLiteral("500")}});
     QVERIFY(run.Finished);
-    QCOMPARE(run.ExitCode, 0);
+    // Yes ends the unattended run unsaved.
+    QCOMPARE(run.ExitCode, 3);
     QCOMPARE(run.Output, QStringLiteral("\nTavrin Voxenta   Ver. 1.8.0\n"
                                         "  Application Version: 5.2.1\n"
                                         "  Logger Model:        RK-T1\n"
