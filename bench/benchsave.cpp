@@ -14,7 +14,7 @@
 // FILE is a native path. The save makes its usual backup beside FILE.
 
 #include "platform/profile.h"
-#include "settings/dmmain.h"
+#include "settings/linetable.h"
 #include "settings/loggersettings.h"
 
 #include <QCoreApplication>

@@ -8,7 +8,7 @@
 #include "platform/asciicase.h"
 #include "platform/jsonstring.h"
 #include "platform/winpath.h"
-#include "settings/dmmain.h"
+#include "settings/linetable.h"
 #include "settings/loggersettings.h"
 #include "settings/settingutil.h"
 

@@ -5,7 +5,7 @@
 #include "lines/renumber.h"
 #include "platform/asciicase.h"
 #include "platform/characterrule.h"
-#include "settings/dmmain.h"
+#include "settings/linetable.h"
 #include "settings/loggersettings.h"
 
 #include <algorithm>

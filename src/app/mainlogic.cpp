@@ -3,7 +3,7 @@
 #include "app/userinterface.h"
 #include "platform/asciicase.h"
 #include "platform/winpath.h"
-#include "settings/dmmain.h"
+#include "settings/linetable.h"
 #include "settings/settingutil.h"
 #include "version.h"
 

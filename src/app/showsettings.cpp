@@ -5,7 +5,7 @@
 #include "platform/apperror.h"
 #include "platform/jsonstring.h"
 #include "platform/winpath.h"
-#include "settings/dmmain.h"
+#include "settings/linetable.h"
 #include "settings/loggersettings.h"
 #include "settings/settingutil.h"
 

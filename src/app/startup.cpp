@@ -7,8 +7,8 @@
 #include "lines/fmrenumber.h"
 #include "platform/apperror.h"
 #include "platform/systemcalls.h"
-#include "settings/dmmain.h"
 #include "settings/hourglass.h"
+#include "settings/linetable.h"
 
 #include <QApplication>
 #include <QEventLoop>

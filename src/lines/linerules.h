@@ -1,6 +1,6 @@
 #pragma once
 
-#include "settings/dmmain.h"
+#include "settings/linetable.h"
 
 #include <QList>
 #include <QString>

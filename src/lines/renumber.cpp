@@ -1,6 +1,6 @@
 #include "lines/renumber.h"
 
-#include "settings/dmmain.h"
+#include "settings/linetable.h"
 
 void RenumberLines(TLineTable &table, const QString &prefix, const QString &numberText,
                    const QString &suffix)

@@ -1,6 +1,6 @@
 #include "lines/textfieldvalidator.h"
 
-#include "settings/dmmain.h"
+#include "settings/linetable.h"
 
 #include <QLineEdit>
 #include <QToolTip>

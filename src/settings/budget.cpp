@@ -1,4 +1,4 @@
-#include "settings/dmmain.h"
+#include "settings/linetable.h"
 #include "settings/loggersettings.h"
 #include "settings/settingutil.h"
 

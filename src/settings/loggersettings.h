@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/profile.h"
-#include "settings/dmmain.h"
+#include "settings/linetable.h"
 #include "settings/loadedwrites.h"
 
 #include <QString>

@@ -1,5 +1,5 @@
-#include "settings/dmmain.h"
 #include "settings/hourglass.h"
+#include "settings/linetable.h"
 #include "settings/loggersettings.h"
 #include "settings/retryrule.h"
 #include "settings/settingutil.h"

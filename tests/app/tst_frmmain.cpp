@@ -9,8 +9,8 @@
 #include "platform/apperror.h"
 #include "platform/profile.h"
 #include "platform/systemcalls.h"
-#include "settings/dmmain.h"
 #include "settings/hourglass.h"
+#include "settings/linetable.h"
 #include "testmachine.h"
 
 #include <QApplication>

@@ -4,7 +4,7 @@
 #include "platform/apperror.h"
 #include "platform/profile.h"
 #include "scriptedui.h"
-#include "settings/dmmain.h"
+#include "settings/linetable.h"
 #include "testmachine.h"
 
 #include <QFile>

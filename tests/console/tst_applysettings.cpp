@@ -7,7 +7,7 @@
 #include "app/applysettings.h"
 #include "app/showsettings.h"
 #include "platform/apperror.h"
-#include "settings/dmmain.h"
+#include "settings/linetable.h"
 #include "settings/loggersettings.h"
 
 #include <QJsonArray>

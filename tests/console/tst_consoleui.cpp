@@ -6,7 +6,7 @@
 #include "app/mainlogic.h"
 #include "platform/apperror.h"
 #include "platform/profile.h"
-#include "settings/dmmain.h"
+#include "settings/linetable.h"
 #include "settings/loggersettings.h"
 #include "support/testsupport.h"
 

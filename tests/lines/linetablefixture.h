@@ -1,6 +1,6 @@
 #pragma once
 
-#include "settings/dmmain.h"
+#include "settings/linetable.h"
 
 #include <QMap>
 #include <QString>

@@ -8,7 +8,7 @@
 
 #include "platform/apperror.h"
 #include "platform/profile.h"
-#include "settings/dmmain.h"
+#include "settings/linetable.h"
 #include "settings/loggersettings.h"
 
 #include <QString>

@@ -3,7 +3,7 @@
 
 #include "support/testsupport.h"
 
-#include "settings/dmmain.h"
+#include "settings/linetable.h"
 #include "settings/loggersettings.h"
 #include "settings/settingutil.h"
 

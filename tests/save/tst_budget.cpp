@@ -4,7 +4,7 @@
 #include "support/testsupport.h"
 
 #include "platform/diskspace.h"
-#include "settings/dmmain.h"
+#include "settings/linetable.h"
 #include "settings/loggersettings.h"
 #include "settings/settingutil.h"
 

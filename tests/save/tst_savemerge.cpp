@@ -5,7 +5,7 @@
 #include "support/testsupport.h"
 
 #include "platform/profile.h"
-#include "settings/dmmain.h"
+#include "settings/linetable.h"
 #include "settings/loggersettings.h"
 #include "settings/settingutil.h"
 

@@ -4,8 +4,8 @@
 #include "support/testsupport.h"
 
 #include "platform/apperror.h"
-#include "settings/dmmain.h"
 #include "settings/hourglass.h"
+#include "settings/linetable.h"
 #include "settings/loggersettings.h"
 #include "settings/settingutil.h"
 

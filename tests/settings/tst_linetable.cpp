@@ -1,5 +1,5 @@
 #include "platform/apperror.h"
-#include "settings/dmmain.h"
+#include "settings/linetable.h"
 
 #include <QSignalSpy>
 #include <QTest>

@@ -1,4 +1,4 @@
-#include "settings/dmmain.h"
+#include "settings/linetable.h"
 
 #include "platform/apperror.h"
 #include "platform/characterrule.h"
