@@ -24,6 +24,7 @@
 #include "dialogs/messagedialog.h"
 #include "lines/fmlines.h"
 #include "lines/fmrenumber.h"
+#include "settings/dmmain.h"
 #include "settings/linetable.h"
 
 #include <QApplication>

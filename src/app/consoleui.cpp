@@ -5,6 +5,7 @@
 #include "platform/apperror.h"
 #include "platform/asciicase.h"
 #include "platform/winpath.h"
+#include "settings/dmmain.h"
 #include "settings/linetable.h"
 #include "settings/loggersettings.h"
 

@@ -7,6 +7,7 @@
 #include "lines/fmrenumber.h"
 #include "platform/apperror.h"
 #include "platform/systemcalls.h"
+#include "settings/dmmain.h"
 #include "settings/hourglass.h"
 #include "settings/linetable.h"
 

@@ -7,8 +7,6 @@
 #include <limits>
 #include <optional>
 
-TDtmMain *DtmMain = nullptr;
-
 namespace {
 
 struct TFieldInfo
@@ -481,5 +479,3 @@ void TLineTable::AnnounceChange(int row, TLineField field)
         m_changedFirst = row;
     m_changedLast = std::max(m_changedLast, row);
 }
-
-TDtmMain::TDtmMain(QObject *parent) : QObject(parent) {}

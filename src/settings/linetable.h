@@ -162,15 +162,3 @@ private:
     int m_changedFirst = -1;
     int m_changedLast = -1;
 };
-
-// The data module: owns the line table for the whole run.
-class TDtmMain : public QObject
-{
-    Q_OBJECT
-
-public:
-    explicit TDtmMain(QObject *parent = nullptr);
-    TLineTable MTblLines;
-};
-
-extern TDtmMain *DtmMain;

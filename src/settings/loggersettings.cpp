@@ -5,6 +5,7 @@
 #include "platform/fileops.h"
 #include "platform/systemcalls.h"
 #include "platform/winpath.h"
+#include "settings/dmmain.h"
 #include "settings/linetable.h"
 #include "settings/retryrule.h"
 #include "settings/settingutil.h"

@@ -10,6 +10,7 @@
 #include "lines/fmlines.h"
 #include "lines/fmrenumber.h"
 #include "platform/diskspace.h"
+#include "settings/dmmain.h"
 #include "settings/linetable.h"
 #include "support/testsupport.h"
 

@@ -1,5 +1,6 @@
 #include "platform/fileops.h"
 #include "platform/systemcalls.h"
+#include "settings/dmmain.h"
 #include "settings/linetable.h"
 #include "settings/loggersettings.h"
 

@@ -1,0 +1,5 @@
+#include "settings/dmmain.h"
+
+TDtmMain *DtmMain = nullptr;
+
+TDtmMain::TDtmMain(QObject *parent) : QObject(parent) {}
