@@ -1,8 +1,9 @@
 #include "app/applysettings.h"
 
-#include "app/mainlogic.h"
+#include "app/savereport.h"
 #include "app/showsettings.h"
-#include "app/userinterface.h"
+#include "app/textutil.h"
+#include "app/wizardanswers.h"
 #include "lines/linerules.h"
 #include "platform/apperror.h"
 #include "platform/asciicase.h"

@@ -1,6 +1,6 @@
 #include "app/commandline.h"
 
-#include "app/userinterface.h"
+#include "app/textutil.h"
 
 #include <QCommandLineParser>
 

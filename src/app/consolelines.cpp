@@ -1,6 +1,7 @@
 #include "app/consolelines.h"
 
 #include "app/consoleui.h"
+#include "app/textutil.h"
 #include "lines/helptext.h"
 #include "lines/renumber.h"
 #include "platform/asciicase.h"

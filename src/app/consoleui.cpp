@@ -2,6 +2,7 @@
 
 #include "app/commandline.h"
 #include "app/mainlogic.h"
+#include "app/textutil.h"
 #include "platform/apperror.h"
 #include "platform/asciicase.h"
 #include "platform/winpath.h"

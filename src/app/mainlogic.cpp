@@ -1,7 +1,8 @@
 #include "app/mainlogic.h"
 
+#include "app/savereport.h"
 #include "app/userinterface.h"
-#include "platform/asciicase.h"
+#include "app/wizardanswers.h"
 #include "platform/winpath.h"
 #include "settings/linetable.h"
 #include "settings/settingutil.h"
@@ -9,8 +10,6 @@
 
 #include <QScopeGuard>
 #include <QScopedValueRollback>
-
-#include <algorithm>
 
 bool TMainLogic::PathWarningShown = false;
 
@@ -24,7 +23,6 @@ struct TSequenceEnd
 
 const QString MainCaption = QStringLiteral("Tavrin Voxenta   Ver. " LOGGER_VERSION);
 
-constexpr int T1DataChannelRow = 24;
 // The disk-size recommendation: 10 GiB per channel, in MiB.
 constexpr qint64 RecommendedMBPerChannel = qint64(10) * 1024;
 
@@ -41,9 +39,6 @@ const QString DiskSizeText =
 const QString RecordingsOnlyText = QStringLiteral("Is this disk used ONLY for recordings?");
 const QString SaveNewText = QStringLiteral("Save new settings?");
 const QString SaveChangesText = QStringLiteral("Save Changes?");
-const QString IncompleteSaveText =
-    QStringLiteral("The settings could not be completely saved to logger.ini.\nNot written: ");
-const QString ReasonText = QStringLiteral("\nReason: ");
 
 const QString FolderMissingHead = QStringLiteral(
     "The recording path does not exist!\nPlease verify that the logger can record to the path:\n");
@@ -72,23 +67,6 @@ TButton YesOrNo(bool yes)
     return yes ? TButton::Yes : TButton::No;
 }
 
-// Walks every row in table order, each in edit state, changed and posted,
-// and returns to the first row. The callback gets the row's number from 1.
-void ForEveryRow(TLineTable &lines, const std::function<void(int row)> &change)
-{
-    const TLineTable::TWalk walk(lines);
-    int row = 0;
-    lines.First();
-    while (!lines.Eof()) {
-        ++row;
-        lines.Edit();
-        change(row);
-        lines.Post();
-        lines.Next();
-    }
-    lines.First();
-}
-
 // Whole megabytes with thousands separators, as the terminal reports sizes.
 QString Megabytes(qint64 value)
 {
@@ -96,11 +74,6 @@ QString Megabytes(qint64 value)
     for (qsizetype at = digits.size() - 3; at > 0; at -= 3)
         digits.insert(at, u',');
     return (value < 0 ? QStringLiteral("-") : QString()) + digits + QStringLiteral(" MB");
-}
-
-bool ModeDiffersFrom(const TLineTable &lines, const QString &mode)
-{
-    return !Platform::EqualsIgnoringAsciiCase(lines.AsString(TLineField::Mode), mode);
 }
 
 // "total > 0.8 x figure", exactly, in whole numbers.
@@ -120,85 +93,6 @@ QString AnswerReason(TQuestionKey key, TButton answer)
 }
 
 } // namespace
-
-QString FileNameOf(const QString &path)
-{
-    const qsizetype folderEnd =
-        std::max({path.lastIndexOf(u'\\'), path.lastIndexOf(u'/'), path.lastIndexOf(u':')});
-    return path.mid(folderEnd + 1);
-}
-
-void SetT1Type(TLoggerSettings &settings, bool isdnPri)
-{
-    TLineTable &lines = settings.Lines();
-    settings.CallAnalysis = !isdnPri;
-    settings.IsdnPri = isdnPri ? 1 : 0;
-    const QString disable = QStringLiteral("disable");
-    const QString vox = QStringLiteral("vox");
-    ForEveryRow(lines, [&](int row) {
-        if (ModeDiffersFrom(lines, disable))
-            lines.SetString(TLineField::Mode, vox);
-        lines.SetInteger(TLineField::Timeout, 0);
-        lines.SetBoolean(TLineField::EnableCallAnalysis, settings.CallAnalysis);
-        if (row == T1DataChannelRow)
-            lines.SetString(TLineField::Mode, isdnPri ? disable : vox);
-    });
-}
-
-bool CallAnalysisFixedByT1(TLoggerSettings &settings)
-{
-    if (settings.LoggerModel != T1LoggerModel || settings.IsdnPri != 1)
-        return false;
-    settings.CallAnalysis = true;
-    return true;
-}
-
-void SetMinDiskFree(TLoggerSettings &settings, const TMinDiskFree &answer)
-{
-    settings.SimplePurgeMode = true;
-    if (answer.Relative)
-        settings.UseRelativeMinFreeSpace = *answer.Relative;
-    if (answer.MinimumMB)
-        settings.MinDiskFreeSpace = *answer.MinimumMB;
-}
-
-// A file that refuses every write fails every line: name the first few.
-constexpr qsizetype NamedItems = 8;
-
-QString IncompleteSaveReport(const TSaveResult &result)
-{
-    QString units = result.FailedUnits.mid(0, NamedItems).join(QStringLiteral(", "));
-    if (result.FailedUnits.size() > NamedItems)
-        units += QStringLiteral(" and %1 more").arg(result.FailedUnits.size() - NamedItems);
-    QString text = IncompleteSaveText + units + u'.';
-    if (!result.Reason.isEmpty())
-        text += ReasonText + result.Reason;
-    return text;
-}
-
-QString SaveNotes(const TSaveResult &result)
-{
-    QStringList notes;
-    if (!result.Conflicts.empty()) {
-        notes << QStringLiteral("Written over another program's change since the load:");
-        qsizetype named = 0;
-        for (const TKeyConflict &conflict : result.Conflicts) {
-            if (named++ == NamedItems)
-                break;
-            notes << QStringLiteral("[%1] %2: \"%3\" (now \"%4\")")
-                         .arg(conflict.Section, conflict.Key, conflict.Theirs.value_or(QString()),
-                              conflict.Ours);
-            if (!conflict.Theirs)
-                notes.last() = QStringLiteral("[%1] %2: removed (now \"%3\")")
-                                   .arg(conflict.Section, conflict.Key, conflict.Ours);
-        }
-        if (result.Conflicts.size() > NamedItems)
-            notes << QStringLiteral("and %1 more").arg(result.Conflicts.size() - NamedItems);
-    }
-    if (!result.BackupError.isEmpty())
-        notes << QStringLiteral("No backup was made: %1").arg(result.BackupError);
-    return notes.join(u'\n');
-}
 
 TMainLogic::TMainLogic(TUserInterface &ui, TLineTable &lines)
     : IniFileName(GetLoggerIniPath()), m_ui(ui), m_lines(lines)
@@ -520,22 +414,7 @@ void TMainLogic::AskPotsLines()
                                    YesOrNo(s.NumberFieldOnInCalled));
         if (answer == TButton::Cancel)
             CloseAndEnd(AnswerReason(TQuestionKey::Pots, answer));
-        s.PotsLines = answer == TButton::Yes;
-        const bool complex = s.SupportsComplexMode && s.PotsLines;
-        const QString disable = QStringLiteral("Disable");
-        ForEveryRow(m_lines, [&](int) {
-            m_lines.SetBoolean(TLineField::PotsLine, s.PotsLines);
-            if (!ModeDiffersFrom(m_lines, disable))
-                return;
-            if (complex) {
-                m_lines.SetString(TLineField::Mode, QStringLiteral("Complex"));
-                m_lines.SetInteger(TLineField::Timeout, ComplexTimeout);
-                m_lines.SetInteger(TLineField::TriggerLevel, ComplexTriggerLevel);
-            } else {
-                m_lines.SetString(TLineField::Mode, QStringLiteral("VOX"));
-                m_lines.SetInteger(TLineField::Timeout, PhoneTimeout);
-            }
-        });
+        SetPotsLines(s, answer == TButton::Yes);
     });
 }
 
@@ -547,10 +426,7 @@ void TMainLogic::AskCallAnalysis()
         TLoggerSettings &s = *Settings;
         if (CallAnalysisFixedByT1(s))
             return;
-        s.CallAnalysis = Ask(TQuestionKey::CallAnalysis, CallAnalysisText,
-                             TDialogType::Confirmation, YesOrNo(s.CallAnalysis)) == TButton::Yes;
-        ForEveryRow(m_lines, [&](int) {
-            m_lines.SetBoolean(TLineField::EnableCallAnalysis, s.CallAnalysis);
-        });
+        SetCallAnalysis(s, Ask(TQuestionKey::CallAnalysis, CallAnalysisText,
+                               TDialogType::Confirmation, YesOrNo(s.CallAnalysis)) == TButton::Yes);
     });
 }

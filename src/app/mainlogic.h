@@ -7,41 +7,9 @@
 
 #include <functional>
 #include <memory>
-#include <optional>
 
 class TUserInterface;
 class TLineTable;
-
-// The wizard's answers as the settings they set. The wizard and --apply both
-// set them through these, so that each rule stands in one place.
-
-// The T1 question answered: an ISDN PRI T1 (row 24 carries the data channel,
-// no row decodes calls) or a standard T1 (every row records and decodes).
-// Walks every row.
-void SetT1Type(TLoggerSettings &settings, bool isdnPri);
-// An ISDN PRI T1 always decodes its calls: sets CallAnalysis and returns
-// true, so that nothing is asked. False, changing nothing, on other loggers.
-bool CallAnalysisFixedByT1(TLoggerSettings &settings);
-// What the minimum-free-space step sets: the simple purge mode whenever the
-// step runs, then the mode answered, if any: automatic, or a fixed minimum.
-struct TMinDiskFree
-{
-    std::optional<bool> Relative = std::nullopt;
-    std::optional<qint32> MinimumMB = std::nullopt;
-};
-void SetMinDiskFree(TLoggerSettings &settings, const TMinDiskFree &answer = {});
-
-// The last part of a Windows or native path: "logger.003".
-QString FileNameOf(const QString &path);
-
-// What the operator is told after a save that could not write everything:
-// the parts of logger.ini that were not written, the first few by name.
-QString IncompleteSaveReport(const TSaveResult &result);
-
-// What else the operator is told after a save: the keys where it wrote over
-// another program's change (the first few by name, with the value replaced),
-// and why no backup was made. Empty when there is nothing to tell.
-QString SaveNotes(const TSaveResult &result);
 
 // Everything the main window does, without widgets: start-up, the four
 // buttons and the wizard. The Qt window and the terminal front-end drive it

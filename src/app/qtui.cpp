@@ -1,6 +1,7 @@
 #include "app/qtui.h"
 
 #include "app/frmmain.h"
+#include "app/textutil.h"
 #include "dialogs/messagedialog.h"
 #include "dialogs/savewaitdialog.h"
 #include "lines/fmlines.h"

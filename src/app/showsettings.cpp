@@ -1,6 +1,6 @@
 #include "app/showsettings.h"
 
-#include "app/userinterface.h"
+#include "app/textutil.h"
 
 #include "platform/apperror.h"
 #include "platform/jsonstring.h"

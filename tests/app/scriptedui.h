@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/textutil.h"
 #include "app/userinterface.h"
 
 #include <QList>

@@ -1,6 +1,7 @@
 // The main window's logic and the wizard, driven through the scripted operator.
 
 #include "app/mainlogic.h"
+#include "app/savereport.h"
 #include "platform/apperror.h"
 #include "platform/profile.h"
 #include "scriptedui.h"

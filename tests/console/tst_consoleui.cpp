@@ -4,6 +4,7 @@
 #include "app/consoleui.h"
 #include "app/lineeditor.h"
 #include "app/mainlogic.h"
+#include "app/textutil.h"
 #include "platform/apperror.h"
 #include "platform/profile.h"
 #include "settings/linetable.h"

@@ -1,4 +1,4 @@
-#include "app/userinterface.h"
+#include "app/textutil.h"
 
 #include "platform/asciicase.h"
 #include "platform/characterrule.h"
