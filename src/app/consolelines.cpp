@@ -1,6 +1,6 @@
 #include "app/consolelines.h"
 
-#include "app/consoleui.h"
+#include "app/consoleio.h"
 #include "app/textutil.h"
 #include "lines/helptext.h"
 #include "lines/renumber.h"

@@ -3,7 +3,6 @@
 #include "app/commandline.h"
 #include "app/mainlogic.h"
 #include "app/textutil.h"
-#include "platform/apperror.h"
 #include "platform/asciicase.h"
 #include "platform/winpath.h"
 #include "settings/dmmain.h"
@@ -13,36 +12,14 @@
 #include <QCoreApplication>
 #include <QFile>
 
-#include <algorithm>
-#include <array>
 #include <cstdio>
-#include <exception>
 #include <memory>
+#include <utility>
 
 #include <sys/ioctl.h>
 #include <unistd.h>
 
 namespace {
-
-const QString BoldOn = QStringLiteral("\x1b[1m");
-const QString BoldOff = QStringLiteral("\x1b[0m");
-// The least room a wrapped line's second column keeps its place for.
-constexpr int MinWrappedColumn = 20;
-
-QString JoinAlternatives(const QStringList &names)
-{
-    if (names.size() < 2)
-        return names.join(QString());
-    return names.mid(0, names.size() - 1).join(QStringLiteral(", ")) + QStringLiteral(" or ") +
-           names.last();
-}
-
-// "ok", "o" or nothing: a script's line that is a notice's OK.
-bool AcknowledgesNotice(const QByteArray &line)
-{
-    const QString answer = Platform::LowerAscii(QString::fromUtf8(line).trimmed());
-    return answer.isEmpty() || answer == u"ok" || answer == u"o";
-}
 
 // The main window's commands, for Tab.
 QStringList MainCommands(const QStringList &before)
@@ -54,283 +31,6 @@ QStringList MainCommands(const QStringList &before)
 }
 
 } // namespace
-
-TConsoleIo::TConsoleIo(QIODevice &input, QTextStream &out, TInputSource source, bool styled,
-                       int width)
-    : m_in(input), m_out(out), m_source(source), m_styled(styled), m_width(width)
-{
-}
-
-void TConsoleIo::Print(const QString &text)
-{
-    ClearProgress();
-    for (const QString &line : PrintableText(text).split(u'\n'))
-        m_out << line << '\n';
-    m_out.flush();
-}
-
-void TConsoleIo::PrintWrapped(const QString &text)
-{
-    QStringList lines;
-    const int width = Width();
-    for (const QString &line : text.split(u'\n')) {
-        if (line.size() <= width) {
-            lines << line;
-            continue;
-        }
-        // The line's indent stays in front of each of its pieces; a line in
-        // two columns (a run of blanks after its first words) keeps the
-        // second one's place while that leaves room for some words.
-        qsizetype indent = 0;
-        while (indent < line.size() && line[indent] == u' ')
-            ++indent;
-        qsizetype column = line.indexOf(QStringLiteral("  "), indent);
-        while (column > 0 && column < line.size() && line[column] == u' ')
-            ++column;
-        const bool twoColumns = column > 0 && width - column >= MinWrappedColumn;
-        const qsizetype start = twoColumns ? column : indent;
-        const QStringList pieces = WrapText(line.mid(start), std::max(1, width - int(start)));
-        for (qsizetype i = 0; i < pieces.size(); ++i)
-            lines << (i == 0 ? line.left(start) : QString(start, u' ')) + pieces[i];
-    }
-    Print(lines.join(u'\n'));
-}
-
-void TConsoleIo::PrintProgress(const QString &text)
-{
-    if (!m_live)
-        return;
-    // Shorter than the width, so that the terminal never wraps it.
-    const QString line = PrintableText(text).left(std::max(1, Width() - 1));
-    m_out << '\r' << line.leftJustified(m_progressWidth);
-    m_out.flush();
-    m_progressWidth = line.size();
-}
-
-void TConsoleIo::ClearProgress()
-{
-    if (m_progressWidth == 0)
-        return;
-    m_out << '\r' << QString(m_progressWidth, u' ') << '\r';
-    m_progressWidth = 0;
-}
-
-void TConsoleIo::PrintBold(const QString &text)
-{
-    if (!m_styled) {
-        Print(text);
-        return;
-    }
-    ClearProgress();
-    for (const QString &line : PrintableText(text).split(u'\n'))
-        m_out << BoldOn << line << BoldOff << '\n';
-    m_out.flush();
-}
-
-void TConsoleIo::MessageBox(TDialogType type, const QString &text)
-{
-    Print();
-    PrintBold(DialogTitle(type));
-    PrintWrapped(text);
-    const QString prompt = QStringLiteral("[OK]? ");
-    if (!Scripted()) {
-        QString line;
-        ReadLine(prompt, line, {}, ButtonName(TButton::Ok));
-        return;
-    }
-    // A script need not answer a notice, which comes or not with the state
-    // of the file and the disk; a line that acknowledges it is taken.
-    const std::optional<TInputLine> &next = PeekLine();
-    if (next && AcknowledgesNotice(next->Bytes)) {
-        m_out << PrintableText(prompt);
-        TakeLine(prompt);
-        return;
-    }
-    m_out << PrintableText(QStringLiteral("[OK]")) << '\n';
-    m_out.flush();
-}
-
-TButton TConsoleIo::Choose(TQuestionKey key, TButtons buttons, TButton defaultButton)
-{
-    QStringList shown;
-    QStringList names;
-    for (const TButton button : ButtonOrder) {
-        if (!buttons.testFlag(button))
-            continue;
-        const QString name = ButtonName(button);
-        names << name;
-        shown << (button == defaultButton ? QLatin1Char('[') + name + QLatin1Char(']') : name);
-    }
-    const QString prompt =
-        QuestionInfo(key).Name + QStringLiteral(": ") + shown.join(u'/') + QStringLiteral("? ");
-
-    const auto preset = m_answers.constFind(key);
-    if (preset != m_answers.constEnd()) {
-        ClearProgress();
-        m_out << PrintableText(prompt) << Platform::LowerAscii(ButtonName(*preset)) << '\n';
-        m_out.flush();
-        return *preset;
-    }
-
-    const bool hasDefault = defaultButton != TButton::None && buttons.testFlag(defaultButton);
-    const TCompleter offered = [names](const QStringList &before) {
-        return before.isEmpty() ? names : QStringList();
-    };
-    QString line;
-    while (ReadLine(prompt, line, offered, hasDefault ? ButtonName(defaultButton) : QString())) {
-        if (line.trimmed().isEmpty() && hasDefault)
-            return defaultButton;
-        const std::optional<TButton> button = AnswerButton(line);
-        if (button && buttons.testFlag(*button))
-            return *button;
-        Refuse(QStringLiteral("Please answer ") + JoinAlternatives(names) +
-               QStringLiteral(" (or the first letter)."));
-    }
-    // No line for this prompt: the close box.
-    return TButton::Cancel;
-}
-
-std::optional<TConsoleIo::TInputLine> TConsoleIo::ReadInputLine()
-{
-    // Read in pieces, so that an endless line costs no more memory than
-    // the part that is kept.
-    std::array<char, 4096> piece{};
-    TInputLine input;
-    QByteArray &bytes = input.Bytes;
-    bool &cut = input.Cut;
-    bool anything = false;
-    bool ended = false;
-    while (!ended) {
-        const qint64 read = m_in.readLine(piece.data(), qint64(piece.size()));
-        if (read <= 0)
-            break;
-        anything = true;
-        ended = piece[size_t(read - 1)] == '\n';
-        const qint64 text = ended ? read - 1 : read;
-        // One byte more than a line may hold: the CR of a CR LF.
-        const qint64 room = MaxInputLineBytes + 1 - bytes.size();
-        bytes.append(piece.data(), qsizetype(std::min(text, room)));
-        cut = cut || text > room;
-    }
-    if (!anything)
-        return std::nullopt;
-    if (ended && !cut && bytes.endsWith('\r'))
-        bytes.chop(1);
-    KeepWithinLimit(input);
-    return input;
-}
-
-void TConsoleIo::KeepWithinLimit(TInputLine &input)
-{
-    QByteArray &bytes = input.Bytes;
-    if (bytes.size() > MaxInputLineBytes) {
-        bytes.truncate(MaxInputLineBytes);
-        input.Cut = true;
-    }
-    if (!input.Cut)
-        return;
-    // Not in the middle of a character: a sequence the cut left incomplete
-    // is dropped whole.
-    qsizetype lead = bytes.size() - 1;
-    while (lead > 0 && bytes.size() - lead < 4 && (uchar(bytes[lead]) & 0xC0) == 0x80)
-        --lead;
-    const auto first = uchar(bytes[lead]);
-    const qsizetype length = first >= 0xF0 ? 4 : first >= 0xE0 ? 3 : first >= 0xC0 ? 2 : 1;
-    if (bytes.size() - lead < length)
-        bytes.truncate(lead);
-}
-
-const std::optional<TConsoleIo::TInputLine> &TConsoleIo::PeekLine()
-{
-    if (!m_peeked) {
-        m_pending = ReadInputLine();
-        m_peeked = true;
-    }
-    return m_pending;
-}
-
-QString TConsoleIo::TakeLine(const QString &prompt)
-{
-    const TInputLine input = *m_pending;
-    m_peeked = false;
-    m_pending.reset();
-    ++m_lineNumber;
-    m_lastPrompt = prompt;
-    m_lastLine = QString::fromUtf8(input.Bytes);
-    // A terminal has echoed the line and its end already.
-    if (Scripted())
-        m_out << PrintableText(m_lastLine) << '\n';
-    if (input.Cut)
-        m_out << QStringLiteral("(The line was longer than %1 bytes: the rest of it was "
-                                "ignored.)")
-                     .arg(MaxInputLineBytes)
-              << '\n';
-    m_out.flush();
-    return m_lastLine;
-}
-
-bool TConsoleIo::ReadLine(const QString &prompt, QString &line, const TCompleter &completer,
-                          const QString &emptyEnter)
-{
-    ClearProgress();
-    if (m_editor != nullptr && !Scripted())
-        return EditLine(prompt, line, completer, emptyEnter);
-    // The prompt is out before the read waits.
-    m_out << PrintableText(prompt);
-    m_out.flush();
-    if (!PeekLine()) {
-        // The end of a script is final; on a terminal the next prompt reads
-        // afresh, so a Ctrl-D answers this prompt only.
-        if (Scripted()) {
-            if (!m_ranOut)
-                m_ranOutAt = prompt.trimmed();
-            m_ranOut = true;
-        } else
-            m_peeked = false;
-        line.clear();
-        // The prompt's line still wants its end.
-        m_out << '\n';
-        m_out.flush();
-        return false;
-    }
-    line = TakeLine(prompt);
-    return true;
-}
-
-bool TConsoleIo::EditLine(const QString &prompt, QString &line, const TCompleter &completer,
-                          const QString &emptyEnter)
-{
-    m_out.flush();
-    std::optional<QByteArray> typed =
-        m_editor->ReadLine(PrintableText(prompt), completer, emptyEnter);
-    if (!typed) {
-        line.clear();
-        m_out << '\n';
-        m_out.flush();
-        return false;
-    }
-    TInputLine input{*typed, false};
-    KeepWithinLimit(input);
-    m_pending = input;
-    m_peeked = true;
-    line = TakeLine(prompt);
-    return true;
-}
-
-void TConsoleIo::Refuse(const QString &hint)
-{
-    if (!Scripted()) {
-        PrintWrapped(hint);
-        return;
-    }
-    QString prompt = m_lastPrompt;
-    while (prompt.endsWith(u' '))
-        prompt.chop(1);
-    throw TScriptRejected(
-        QStringLiteral("input line %1 does not fit the prompt \"%2\": \"%3\" (%4)")
-            .arg(m_lineNumber)
-            .arg(PrintableText(prompt), PrintableText(m_lastLine), hint));
-}
 
 TConsoleUi::TConsoleUi(TConsoleIo &io, TLineTable &lines, const QStringList &arguments)
     : m_io(io), m_arguments(arguments), m_lineSettings(io, lines)
@@ -479,24 +179,6 @@ void TConsoleUi::PrintMainHelp()
                        "  exit, x    Exit (asks \"Save Changes?\" after changes); also quit, q\n"
                        "  help, ?    this list\n"
                        "The end of input (Ctrl-D) closes the window without saving."));
-}
-
-void Dispatch(TConsoleIo &io, const std::function<void()> &handler)
-{
-    QString message;
-    try {
-        handler();
-        return;
-    } catch (const TScriptRejected &) {
-        throw;
-    } catch (const EAppError &error) {
-        message = error.Message();
-    } catch (const std::exception &error) {
-        message = QString::fromLocal8Bit(error.what());
-    } catch (...) {
-        message.clear();
-    }
-    io.MessageBox(TDialogType::Error, message);
 }
 
 int TConsoleUi::RunMainWindow(TMainLogic &logic)
