@@ -19,7 +19,7 @@ inline constexpr QEvent::Type WmStartupEvent = QEvent::Type(QEvent::User + WM_ST
 
 // The main window: the recorder's version, model and recording folder, and
 // the four buttons. What the buttons do lives in TMainLogic.
-class TFrmMain : public QWidget
+class TFrmMain : public QWidget, private TMainWindowView
 {
     Q_OBJECT
 
@@ -30,9 +30,9 @@ public:
 
     TMainLogic &Logic() { return m_logic; }
     void ShowFields(const QString &appVersion, const QString &modelName,
-                    const QString &recordingPath);
+                    const QString &recordingPath) override;
     // Closes the window, which ends the program.
-    void RequestClose();
+    void RequestClose() override;
 
     QLineEdit *EdtAppVer = nullptr;
     QLineEdit *EdtSModel = nullptr;
@@ -52,6 +52,8 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    QWidget &Window() override { return *this; }
+    const TLoggerSettings *LoadedSettings() override { return m_logic.Settings.get(); }
     void CentreOnScreen();
     // Runs a handler; an error that escapes it is shown in an error box and
     // the window goes on.

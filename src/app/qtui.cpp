@@ -1,6 +1,5 @@
 #include "app/qtui.h"
 
-#include "app/frmmain.h"
 #include "app/textutil.h"
 #include "dialogs/messagedialog.h"
 #include "dialogs/savewaitdialog.h"
@@ -10,10 +9,11 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QWidget>
 
 #include <utility>
 
-TQtUserInterface::TQtUserInterface(TFrmMain &window, QStringList arguments)
+TQtUserInterface::TQtUserInterface(TMainWindowView &window, QStringList arguments)
     : m_window(window), m_arguments(std::move(arguments))
 {
 }
@@ -21,18 +21,18 @@ TQtUserInterface::TQtUserInterface(TFrmMain &window, QStringList arguments)
 TButton TQtUserInterface::AskQuestion(TQuestionKey /*key*/, const QString &text, TDialogType type,
                                       TButtons buttons, TButton defaultButton)
 {
-    return ShowMessageDialog(&m_window, text, type, buttons, defaultButton);
+    return ShowMessageDialog(&m_window.Window(), text, type, buttons, defaultButton);
 }
 
 void TQtUserInterface::ShowNotice(const QString &text, TDialogType type)
 {
-    ShowMessageDialog(&m_window, text, type, TButton::Ok, TButton::Ok);
+    ShowMessageDialog(&m_window.Window(), text, type, TButton::Ok, TButton::Ok);
 }
 
 void TQtUserInterface::ShowSaveWait(const TRetryWait &wait)
 {
     if (!m_saveWait)
-        m_saveWait = new TSaveWaitDialog(&m_window);
+        m_saveWait = new TSaveWaitDialog(&m_window.Window());
     m_saveWait->ShowWait(wait.Unit, wait.Attempt, wait.MaxAttempts, wait.Reason);
 }
 
@@ -51,7 +51,7 @@ void TQtUserInterface::ShowLineSettingsModal(int height)
     TFrmLineSettings *window = FrmLineSettings;
     if (!window)
         return;
-    window->SetSettings(m_window.Logic().Settings.get());
+    window->SetSettings(m_window.LoadedSettings());
     window->SetOuterHeight(height);
     window->exec();
 }
@@ -75,7 +75,7 @@ bool TQtUserInterface::HasCommandLineSwitch(const QString &name)
 
 void TQtUserInterface::SetMainCaption(const QString &caption)
 {
-    m_window.setWindowTitle(caption);
+    m_window.Window().setWindowTitle(caption);
 }
 
 void TQtUserInterface::ShowMainFields(const QString &appVersion, const QString &modelName,
