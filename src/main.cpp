@@ -1,6 +1,7 @@
 #include "app/applysettings.h"
 #include "app/commandline.h"
 #include "app/consoleui.h"
+#include "app/exitstatus.h"
 #include "app/showsettings.h"
 #include "app/startup.h"
 #include "version.h"
@@ -28,10 +29,10 @@ int main(int argc, char *argv[])
     switch (line.Mode) {
     case TCommandLine::TMode::Help:
         std::fputs(qPrintable(UsageText()), stdout);
-        return 0;
+        return DoneExitStatus;
     case TCommandLine::TMode::Version:
         std::fputs("logger-wizard " LOGGER_VERSION "\n", stdout);
-        return 0;
+        return DoneExitStatus;
     case TCommandLine::TMode::Show:
         return RunShowCommand(line.Json);
     case TCommandLine::TMode::Console: {

@@ -669,7 +669,7 @@ std::optional<QByteArray> ReadDescription(const QString &fileName, const QString
 // What the command did, for either format.
 struct TApplyReport
 {
-    int Status = ApplyDone;
+    int Status = DoneExitStatus;
     bool DryRun = false;
     bool Changed = false;                   // logger.ini was written; in a dry run: would be
     bool Saved = false;                     // a save wrote everything it had to
@@ -720,7 +720,7 @@ QString ConflictLine(const TKeyConflict &conflict)
 QString ReportText(const TApplyReport &report)
 {
     QString out;
-    if (report.Status == ApplyRefused)
+    if (report.Status == UsageExitStatus)
         return out;
     if (!report.Changed && report.Changes.empty() && report.Errors.isEmpty())
         return QStringLiteral("logger.ini unchanged.\n");
@@ -738,7 +738,7 @@ QString ReportText(const TApplyReport &report)
         for (const TKeyChange &change : report.NotWritten)
             out += ChangeLine(change) + u'\n';
     }
-    if (report.DryRun && report.Status == ApplyDone) {
+    if (report.DryRun && report.Status == DoneExitStatus) {
         out += QStringLiteral("Dry run: logger.ini not written (%1).\n")
                    .arg(ChangeCount(report.Changes));
     } else if (report.Saved) {
@@ -863,7 +863,7 @@ TApplyRun ApplyAndSave(TLoggerSettings &settings, const QString &iniPath, const 
         for (const TApplyError &fault : result.Errors)
             report.Errors << fault.Describe(sourceName);
         report.Errors << QStringLiteral("nothing was written");
-        report.Status = ApplyRefused;
+        report.Status = UsageExitStatus;
         return Rendered(report, format);
     }
     // A plan that edits nothing is no save: a save would also write the keys
@@ -880,7 +880,7 @@ TApplyRun ApplyAndSave(TLoggerSettings &settings, const QString &iniPath, const 
     report.Changes = std::move(saved.Changes);
     report.Conflicts = std::move(saved.Conflicts);
     if (!saved.Complete()) {
-        report.Status = ApplyIncomplete;
+        report.Status = IncompleteExitStatus;
         report.Errors << IncompleteSaveReport(saved).replace(u'\n', u' ');
         if (!report.BackupError.isEmpty())
             report.Errors << QStringLiteral("no backup was made: ") + report.BackupError;
@@ -900,7 +900,7 @@ int RunApplyCommand(const QString &fileName, bool dryRun, TApplyFormat format)
     const auto refuse = [format, dryRun](const QString &error) {
         TApplyReport report;
         report.DryRun = dryRun;
-        report.Status = ApplyRefused;
+        report.Status = UsageExitStatus;
         report.Errors << error;
         return Rendered(report, format);
     };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/exitstatus.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -48,18 +50,13 @@ struct TApplyResult
 TApplyResult ApplyLinesJson(TLoggerSettings &settings, const QString &iniPath,
                             const QByteArray &json);
 
-// Exit statuses of the command.
-inline constexpr int ApplyDone = 0;       // applied, or nothing to change
-inline constexpr int ApplyIncomplete = 1; // the save could not write everything
-inline constexpr int ApplyRefused = 2;    // faults in the description or its file; nothing written
-
 // How the command reports: lines for people, or one JSON object for tools.
 enum class TApplyFormat { Text, Json };
 
 // What the command printed and how it ended.
 struct TApplyRun
 {
-    int Status = ApplyDone;
+    int Status = DoneExitStatus;
     TApplyFormat Format = TApplyFormat::Text;
     QString Out; // the changes and the outcome (or the JSON object), for standard output
     QString Err; // errors, for standard error

@@ -25,9 +25,6 @@ struct TCommandLine
     QString Error;
 };
 
-// The exit status of a usage error.
-inline constexpr int UsageExitStatus = 2;
-
 // arguments: the command line after the program name. displayAvailable: a
 // window could open, so the terminal runs only when asked for.
 TCommandLine ParseCommandLine(const QStringList &arguments, bool displayAvailable);

@@ -1,6 +1,5 @@
 #include "app/consoleui.h"
 
-#include "app/commandline.h"
 #include "app/mainlogic.h"
 #include "app/textutil.h"
 #include "platform/asciicase.h"
@@ -221,14 +220,14 @@ int TConsoleUi::RunMainWindow(TMainLogic &logic)
                         QStringLiteral("\"; type help for the list of commands."));
         }
     }
-    if (logic.ExitCode != 0)
+    if (logic.ExitCode != DoneExitStatus)
         return logic.ExitCode;
     // The end of a script is taken as the close box or Cancel, but the
     // script is told that its set-up did not end as written; an unattended
     // run is there to save, so whatever ended it short of that is told too.
     const bool unattended = HasCommandLineSwitch(QStringLiteral("auto"));
     if (unattended ? logic.Saved() : !(m_io.InputRanOut() && logic.UnsavedChanges()))
-        return 0;
+        return DoneExitStatus;
     QStringList why;
     if (m_io.InputRanOut())
         why << QStringLiteral("the input ran out at the prompt \"%1\"")
@@ -241,7 +240,7 @@ int TConsoleUi::RunMainWindow(TMainLogic &logic)
                       ? QStringLiteral("the /auto run ended without saving: ") +
                             why.join(QStringLiteral("; "))
                       : why.join(QStringLiteral("; ")) + QStringLiteral(", with changes unsaved");
-    return InputRanOutExitStatus;
+    return UnsavedExitStatus;
 }
 
 bool TerminalTypeCapable()
@@ -278,7 +277,7 @@ int RunConsole(const QStringList &arguments, const QMap<TQuestionKey, TButton> &
     // again, and no stream remembers the end.
     if (!input.open(STDIN_FILENO, QIODevice::ReadOnly | QIODevice::Unbuffered) ||
         !output.open(stdout, QIODevice::WriteOnly))
-        return 1;
+        return IncompleteExitStatus;
     QTextStream out(&output);
     const TInputSource source =
         isatty(STDIN_FILENO) != 0 ? TInputSource::Terminal : TInputSource::Script;

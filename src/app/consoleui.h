@@ -2,6 +2,7 @@
 
 #include "app/consoleio.h"
 #include "app/consolelines.h"
+#include "app/exitstatus.h"
 #include "app/lineeditor.h"
 #include "app/userinterface.h"
 
@@ -89,10 +90,6 @@ bool TerminalTypeCapable();
 // Whether bold text is wanted: only on a terminal that is not "dumb" (TERM
 // unset counts as dumb), and never while NO_COLOR is set to anything but "".
 bool TerminalTakesBold(bool outputIsTerminal);
-
-// The exit status of a script that ran out with changes unsaved, and of an
-// /auto run that ended without saving.
-inline constexpr int InputRanOutExitStatus = 3;
 
 // The terminal's width in columns: COLUMNS when it holds one, else the size
 // of the terminal on standard output, else DefaultTerminalWidth.

@@ -358,7 +358,7 @@ void TMainLogic::RunWizard()
             if (answer != TButton::Yes)
                 CloseAndEnd(AnswerReason(TQuestionKey::SaveNew, answer));
             if (!Save())
-                ExitCode = 1;
+                ExitCode = IncompleteExitStatus;
             CloseAndEnd();
         }
     });

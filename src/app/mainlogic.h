@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/exitstatus.h"
 #include "app/questionkeys.h"
 #include "settings/loggersettings.h"
 
@@ -40,8 +41,9 @@ public:
     bool DiskInfoUnavailable = false;
     std::unique_ptr<TLoggerSettings> Settings;
 
-    // 0, or 1 after an unattended run whose save was incomplete.
-    int ExitCode = 0;
+    // DoneExitStatus, or IncompleteExitStatus after an unattended run whose
+    // save was incomplete.
+    int ExitCode = DoneExitStatus;
     bool Closed() const { return m_closed; }
     // Why the program closed the main window without saving ("pots was
     // answered Cancel"); empty when it did not, or the operator closed it.

@@ -1,5 +1,6 @@
 #include "app/showsettings.h"
 
+#include "app/exitstatus.h"
 #include "app/textutil.h"
 
 #include "platform/apperror.h"
@@ -222,7 +223,7 @@ int RunShowCommand(bool json)
               stdout);
     } catch (const EAppError &error) {
         Print(QStringLiteral("logger-wizard: %1\n").arg(error.Message()).toUtf8(), stderr);
-        return 1;
+        return IncompleteExitStatus;
     }
-    return 0;
+    return DoneExitStatus;
 }

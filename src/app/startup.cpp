@@ -1,5 +1,6 @@
 #include "app/startup.h"
 
+#include "app/exitstatus.h"
 #include "app/frmmain.h"
 #include "dialogs/messagedialog.h"
 #include "lines/fmhelp.h"
@@ -158,7 +159,7 @@ std::optional<int> RunGui(int &argc, char **argv)
     messages.reset();
     // Closing the main window ends the program, whatever else is open.
     QApplication::setQuitOnLastWindowClosed(false);
-    int status = 0;
+    int status = DoneExitStatus;
     try {
         InstallGuiHooks();
         const QStringList arguments = QCoreApplication::arguments().mid(1);

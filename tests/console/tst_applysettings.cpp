@@ -480,7 +480,7 @@ void TestApplySettings::t1TypeIsSetAsTheWizardSetsIt()
         settings, ini.Path, R"({"IsdnPri": 1, "Lines": [{"Line": "Line06", "Mode": "Disable"}]})",
         QStringLiteral("p.json"), false);
     QCOMPARE(run.Err, QString());
-    QCOMPARE(run.Status, ApplyDone);
+    QCOMPARE(run.Status, DoneExitStatus);
     QCOMPARE(settings.IsdnPri, 1);
     QVERIFY(settings.CallAnalysis);
     for (int row = 0; row < lines.RowCount(); ++row) {
@@ -510,7 +510,7 @@ void TestApplySettings::savesOnlyWhenTheFileWouldChange()
         TLoggerSettings settings(lines, ini.Path);
         const TApplyRun dry =
             ApplyAndSave(settings, ini.Path, json, QStringLiteral("p.json"), true);
-        QCOMPARE(dry.Status, ApplyDone);
+        QCOMPARE(dry.Status, DoneExitStatus);
         QCOMPARE(dry.Out, change + "Dry run: logger.ini not written (2 changes in 1 section).\n");
         QCOMPARE(ReadBytes(ini.Path), ini.Original);
         QVERIFY(!QFile::exists(ini.Backup()));
@@ -520,7 +520,7 @@ void TestApplySettings::savesOnlyWhenTheFileWouldChange()
         TLoggerSettings settings(lines, ini.Path);
         const TApplyRun run =
             ApplyAndSave(settings, ini.Path, json, QStringLiteral("p.json"), false);
-        QCOMPARE(run.Status, ApplyDone);
+        QCOMPARE(run.Status, DoneExitStatus);
         QVERIFY(run.Err.isEmpty());
         QCOMPARE(run.Out,
                  change + "logger.ini saved (2 changes in 1 section, backup logger.000).\n");
@@ -531,7 +531,7 @@ void TestApplySettings::savesOnlyWhenTheFileWouldChange()
     TLineTable lines;
     TLoggerSettings settings(lines, ini.Path);
     const TApplyRun again = ApplyAndSave(settings, ini.Path, json, QStringLiteral("p.json"), false);
-    QCOMPARE(again.Status, ApplyDone);
+    QCOMPARE(again.Status, DoneExitStatus);
     QCOMPARE(again.Out, QStringLiteral("logger.ini unchanged.\n"));
     QCOMPARE(ReadBytes(ini.Path), saved);
     QVERIFY(!QFile::exists(ini.Dir.filePath(QStringLiteral("logger.001"))));
@@ -547,7 +547,7 @@ void TestApplySettings::faultsWriteNothing()
         settings, ini.Path,
         Rows(R"({"Line": "Line01", "Mode": "Disable"}, {"Line": "Line02", "Timeout": 120})"),
         QStringLiteral("site.json"), false);
-    QCOMPARE(run.Status, ApplyRefused);
+    QCOMPARE(run.Status, UsageExitStatus);
     QVERIFY(run.Out.isEmpty());
     QCOMPARE(run.Err,
              QStringLiteral("logger-wizard: site.json: Lines[1].Timeout: 120 is not a time-out: a "
@@ -579,7 +579,7 @@ void TestApplySettings::conflictsOfTheMergeAreReported()
     const TApplyRun run = ApplyAndSave(
         settings, ini.Path, Rows(R"({"Line": "Line01", "Mode": "Disable"})"),
         QStringLiteral("p.json"), false, json ? TApplyFormat::Json : TApplyFormat::Text);
-    QCOMPARE(run.Status, ApplyDone);
+    QCOMPARE(run.Status, DoneExitStatus);
     if (json) {
         const QJsonObject report = QJsonDocument::fromJson(run.Out.toUtf8()).object();
         QCOMPARE(report.value("conflicts").toArray(),
@@ -613,7 +613,7 @@ void TestApplySettings::incompleteSaveIsReported()
     const TApplyRun run =
         ApplyAndSave(settings, ini.Path, Rows(R"({"Line": "Line01", "Timeout": 30})"),
                      QStringLiteral("p.json"), false);
-    QCOMPARE(run.Status, ApplyIncomplete);
+    QCOMPARE(run.Status, IncompleteExitStatus);
     QCOMPARE(run.Out, QStringLiteral("Not written:\n[Line01] VoxTimeout: \"20\" -> \"30\"\n"));
     QVERIFY2(run.Err.startsWith(QStringLiteral("logger-wizard: The settings could not be "
                                                "completely saved to logger.ini. Not written: "
