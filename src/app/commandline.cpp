@@ -5,6 +5,8 @@
 #include <QCommandLineParser>
 
 #include <algorithm>
+#include <array>
+#include <initializer_list>
 
 namespace {
 
@@ -16,6 +18,109 @@ bool IsRecorderSwitch(const QString &argument)
     return std::any_of(RecorderSwitches.begin(), RecorderSwitches.end(), [&](const QString &name) {
         return argument.size() == name.size() + 1 && HasSwitch({argument}, name);
     });
+}
+
+// The command line's options, in the order in which a misplaced one is
+// reported. Switch stands for the recorder's switches ("/auto").
+enum class TOption { Help, Version, DryRun, Json, Show, Apply, Console, Answer, Switch };
+using TOptionSet = unsigned;
+constexpr TOptionSet Set(std::initializer_list<TOption> options)
+{
+    TOptionSet set = 0;
+    for (const TOption option : options)
+        set |= 1U << static_cast<unsigned>(option);
+    return set;
+}
+
+// How a misplaced option is told: an option that only modifies a command
+// names the commands that take it ("--json is used only with --show or
+// --apply"); any other names the command it clashes with ("--show cannot be
+// used with --apply").
+enum class TMisplaced { UsedOnlyWith, CannotBeUsedWith };
+
+struct TOptionRule
+{
+    TOption Option;
+    const char *Name; // as a message names it
+    TMisplaced Misplaced;
+};
+
+constexpr std::array OptionRules = {
+    TOptionRule{TOption::Help, "--help", TMisplaced::CannotBeUsedWith},
+    TOptionRule{TOption::Version, "--version", TMisplaced::CannotBeUsedWith},
+    TOptionRule{TOption::DryRun, "--dry-run", TMisplaced::UsedOnlyWith},
+    TOptionRule{TOption::Json, "--json", TMisplaced::UsedOnlyWith},
+    TOptionRule{TOption::Show, "--show", TMisplaced::CannotBeUsedWith},
+    TOptionRule{TOption::Apply, "--apply", TMisplaced::CannotBeUsedWith},
+    TOptionRule{TOption::Console, "--console", TMisplaced::CannotBeUsedWith},
+    TOptionRule{TOption::Answer, "--answer", TMisplaced::CannotBeUsedWith},
+    TOptionRule{TOption::Switch, "a switch such as /auto", TMisplaced::CannotBeUsedWith},
+};
+
+// The modes, first the one that wins when the options choose several: a mode
+// is chosen by any of its choosing options; the last, the window, when none
+// is given. Each takes the options in its set; --help and --version take any.
+struct TModeRule
+{
+    TCommandLine::TMode Mode;
+    TOptionSet ChosenBy;
+    TOptionSet Takes;
+    bool TakesAnyOption = false;
+};
+
+constexpr std::array ModeRules = {
+    TModeRule{TCommandLine::TMode::Help, Set({TOption::Help}), 0, true},
+    TModeRule{TCommandLine::TMode::Version, Set({TOption::Version}), 0, true},
+    TModeRule{TCommandLine::TMode::Apply, Set({TOption::Apply}),
+              Set({TOption::Apply, TOption::DryRun, TOption::Json})},
+    TModeRule{TCommandLine::TMode::Show, Set({TOption::Show}), Set({TOption::Show, TOption::Json})},
+    // Answers are given to the terminal's questions: they choose it.
+    TModeRule{TCommandLine::TMode::Console, Set({TOption::Console, TOption::Answer}),
+              Set({TOption::Console, TOption::Answer, TOption::Switch})},
+    // The terminal, too, when no window can open.
+    TModeRule{TCommandLine::TMode::Window, 0, Set({TOption::Switch})},
+};
+
+bool Takes(const TModeRule &mode, TOption option)
+{
+    return mode.TakesAnyOption || (mode.Takes & Set({option})) != 0;
+}
+
+template <typename TGiven> const TModeRule &ChosenMode(const TGiven &given)
+{
+    for (const TModeRule &mode : ModeRules) {
+        for (const TOptionRule &rule : OptionRules) {
+            if ((mode.ChosenBy & Set({rule.Option})) != 0 && given(rule.Option))
+                return mode;
+        }
+    }
+    return ModeRules.back();
+}
+
+// "--json is used only with --show or --apply", "--show cannot be used with
+// --apply": the options that choose the modes taking a modifier, or the
+// given option that chose the mode.
+template <typename TGiven>
+QString MisplacedText(const TOptionRule &misplaced, const TModeRule &mode, const TGiven &given)
+{
+    const QString name = QString::fromLatin1(misplaced.Name);
+    QStringList names;
+    for (const TOptionRule &rule : OptionRules) {
+        const auto chooses = [&](const TModeRule &other) {
+            return (other.ChosenBy & Set({rule.Option})) != 0;
+        };
+        if (misplaced.Misplaced == TMisplaced::CannotBeUsedWith) {
+            if (chooses(mode) && given(rule.Option))
+                return QStringLiteral("%1 cannot be used with %2")
+                    .arg(name, QString::fromLatin1(rule.Name));
+        } else if (std::any_of(ModeRules.begin(), ModeRules.end(), [&](const TModeRule &other) {
+                       return chooses(other) && !other.TakesAnyOption &&
+                              Takes(other, misplaced.Option);
+                   })) {
+            names << QString::fromLatin1(rule.Name);
+        }
+    }
+    return QStringLiteral("%1 is used only with %2").arg(name, names.join(QStringLiteral(" or ")));
 }
 
 QString AnswerWords()
@@ -103,66 +208,64 @@ TCommandLine ParseCommandLine(const QStringList &arguments, bool displayAvailabl
             hint;
         return line;
     }
-    if (parser.isSet(help)) {
-        line.Mode = TCommandLine::TMode::Help;
-        return line;
-    }
-    if (parser.isSet(version)) {
-        line.Mode = TCommandLine::TMode::Version;
-        return line;
-    }
-
-    const bool recorderSwitches = options.size() - 1 < arguments.size();
-    const auto misplaced = [&](const QString &what, const QString &where) {
-        line.Error = QStringLiteral("%1 is used only with %2").arg(what, where) + hint;
+    const auto given = [&](TOption option) {
+        switch (option) {
+        case TOption::Help:
+            return parser.isSet(help);
+        case TOption::Version:
+            return parser.isSet(version);
+        case TOption::DryRun:
+            return parser.isSet(dryRun);
+        case TOption::Json:
+            return parser.isSet(json);
+        case TOption::Show:
+            return parser.isSet(show);
+        case TOption::Apply:
+            return parser.isSet(apply);
+        case TOption::Console:
+            return parser.isSet(console);
+        case TOption::Answer:
+            return parser.isSet(answer);
+        case TOption::Switch:
+            return options.size() - 1 < arguments.size();
+        }
+        return false;
     };
-    if (parser.isSet(apply)) {
-        const QString other = parser.isSet(show)      ? QStringLiteral("--show")
-                              : parser.isSet(console) ? QStringLiteral("--console")
-                              : parser.isSet(answer)  ? QStringLiteral("--answer")
-                              : recorderSwitches      ? QStringLiteral("a switch such as /auto")
-                                                      : QString();
-        if (!other.isEmpty()) {
-            line.Error = QStringLiteral("%1 cannot be used with --apply").arg(other) + hint;
+    // One loop over the tables: the mode the options choose, then the first
+    // option given that the mode does not take.
+    const TModeRule &mode = ChosenMode(given);
+    for (const TOptionRule &rule : OptionRules) {
+        if (given(rule.Option) && !Takes(mode, rule.Option)) {
+            line.Error = MisplacedText(rule, mode, given) + hint;
             return line;
         }
-        line.Mode = TCommandLine::TMode::Apply;
+    }
+    line.Mode = mode.Mode;
+    switch (line.Mode) {
+    case TCommandLine::TMode::Apply:
         line.ApplyFile = parser.value(apply);
         line.DryRun = parser.isSet(dryRun);
         line.Json = parser.isSet(json);
-        return line;
-    }
-    if (parser.isSet(dryRun)) {
-        misplaced(QStringLiteral("--dry-run"), QStringLiteral("--apply"));
-        return line;
-    }
-    if (parser.isSet(show)) {
-        const QString other = parser.isSet(console)  ? QStringLiteral("--console")
-                              : parser.isSet(answer) ? QStringLiteral("--answer")
-                              : recorderSwitches     ? QStringLiteral("a switch such as /auto")
-                                                     : QString();
-        if (!other.isEmpty()) {
-            line.Error = QStringLiteral("%1 cannot be used with --show").arg(other) + hint;
-            return line;
-        }
-        line.Mode = TCommandLine::TMode::Show;
+        break;
+    case TCommandLine::TMode::Show:
         line.Json = parser.isSet(json);
-        return line;
-    }
-    if (parser.isSet(json)) {
-        misplaced(QStringLiteral("--json"), QStringLiteral("--show or --apply"));
-        return line;
-    }
-    // Answers are given to the terminal's questions: they choose it.
-    const bool terminal = parser.isSet(console) || parser.isSet(answer) || !displayAvailable;
-    for (const QString &assignment : parser.values(answer)) {
-        line.Error = AddAnswer(assignment, line.Answers);
-        if (!line.Error.isEmpty()) {
-            line.Error += hint;
-            return line;
+        break;
+    case TCommandLine::TMode::Console:
+    case TCommandLine::TMode::Window:
+        for (const QString &assignment : parser.values(answer)) {
+            line.Error = AddAnswer(assignment, line.Answers);
+            if (!line.Error.isEmpty()) {
+                line.Error += hint;
+                return line;
+            }
         }
+        if (line.Mode == TCommandLine::TMode::Window && !displayAvailable)
+            line.Mode = TCommandLine::TMode::Console;
+        break;
+    case TCommandLine::TMode::Help:
+    case TCommandLine::TMode::Version:
+        break;
     }
-    line.Mode = terminal ? TCommandLine::TMode::Console : TCommandLine::TMode::Window;
     return line;
 }
 
