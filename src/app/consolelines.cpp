@@ -607,7 +607,7 @@ void TConsoleLineSettings::Renumber()
         return;
     // Neither button is the default: Enter chooses nothing.
     const TQuestionKey key = TQuestionKey::Renumber;
-    if (m_io.Choose(key, QuestionInfo(key).Buttons, TButton::None) == TButton::Ok) {
+    if (m_io.Choose(key, QuestionInfo(key).Buttons, DefaultAnswer(key)) == TButton::Ok) {
         RenumberLines(m_table, prefix, number, m_suffix);
         PrintGrid();
     }

@@ -29,43 +29,12 @@ constexpr qint64 RecommendedMBPerChannel = qint64(10) * 1024;
 const QString NotInstalledText =
     QStringLiteral("The logger does not seem to be installed on this system.");
 const QString UnknownModelText = QStringLiteral("The logger model is unknown to this program.");
-const QString IntroText =
-    QStringLiteral("This utility will aid in the initial configuration of your "
-                   "Tavrin logger. Shall we continue?");
 const QString SeveralTypesText =
     QStringLiteral("Is wizard is not optimized for multiple logger types.");
 const QString DiskSizeText =
     QStringLiteral("We recommend a disk size of at least 10 Gigabytes per channel.");
-const QString RecordingsOnlyText = QStringLiteral("Is this disk used ONLY for recordings?");
-const QString SaveNewText = QStringLiteral("Save new settings?");
-const QString SaveChangesText = QStringLiteral("Save Changes?");
 
-const QString FolderMissingHead = QStringLiteral(
-    "The recording path does not exist!\nPlease verify that the logger can record to the path:\n");
-const QString FolderMissingTail = QStringLiteral("\nExit the wizard?");
-
-const QString AutoMinFreeText =
-    QStringLiteral("Shall I set the minimum disk free to automatic mode?");
-const QString MinFreeLowText =
-    QStringLiteral("The minimum disk free space is below 10% of the disk "
-                   "size. Shall I set this to automatic mode?");
-const QString TenPercentText = QStringLiteral("Shall I set it to 10% of the disk size?");
 const QString CarefulText = QStringLiteral("Be careful not to run out of disk space.");
-
-const QString T1TypeText =
-    QStringLiteral("Is your T1 a PRI-ISDN T1? This type of T1 uses channel 24 for the data "
-                   "channel (d_channel).");
-const QString PotsText = QStringLiteral(
-    "Are these POTS Lines?\n\nPlain Old Telephone Service lines come directly from the TELCO and "
-    "carry 48VDC.\nIn these cases, detection of when a phone is in use, can be determined by the "
-    "voltage on the line.");
-const QString CallAnalysisText =
-    QStringLiteral("Do you want to attempt automatic decoding caller ID and DTMF (touch tones)?");
-
-TButton YesOrNo(bool yes)
-{
-    return yes ? TButton::Yes : TButton::No;
-}
 
 // Whole megabytes with thousands separators, as the terminal reports sizes.
 QString Megabytes(qint64 value)
@@ -153,10 +122,11 @@ bool TMainLogic::Save()
     return false;
 }
 
-TButton TMainLogic::Ask(TQuestionKey key, const QString &text, TDialogType type,
-                        TButton defaultButton)
+TButton TMainLogic::Ask(TQuestionKey key, bool settingOn)
 {
-    return m_ui.AskQuestion(key, text, type, QuestionInfo(key).Buttons, defaultButton);
+    const TQuestionInfo &question = QuestionInfo(key);
+    return m_ui.AskQuestion(key, question.Text, question.Type, question.Buttons,
+                            DefaultAnswer(key, settingOn));
 }
 
 void TMainLogic::MarkModified()
@@ -220,9 +190,10 @@ void TMainLogic::CheckRecordingFolder()
         return;
     PathWarningShown = true;
     const TQuestionKey key = TQuestionKey::MissingFolder;
-    const TButton answer = m_ui.AskAboutFolder(
-        key, FolderMissingHead + Settings->LocalPath + FolderMissingTail, TDialogType::Error,
-        QuestionInfo(key).Buttons, TButton::Yes, Settings->LocalPath);
+    const TQuestionInfo &question = QuestionInfo(key);
+    const TButton answer =
+        m_ui.AskAboutFolder(key, question.Text.arg(Settings->LocalPath), question.Type,
+                            question.Buttons, DefaultAnswer(key), Settings->LocalPath);
     if (answer == TButton::Yes)
         CloseAndEnd(AnswerReason(key, answer) + QStringLiteral(": the recording folder %1 does not "
                                                                "exist")
@@ -267,8 +238,7 @@ void TMainLogic::BtnExitClick()
 {
     RunStep([this] {
         if (Modified && HasSettings()) {
-            const TButton answer = Ask(TQuestionKey::SaveChanges, SaveChangesText,
-                                       TDialogType::Confirmation, TButton::Yes);
+            const TButton answer = Ask(TQuestionKey::SaveChanges);
             // An incomplete save keeps the window open, so the changes can
             // be saved again or given up by a second Exit.
             if (answer == TButton::Yes && !Save())
@@ -302,8 +272,7 @@ void TMainLogic::RunWizard()
         ShowSettings();
 
         if (m_ui.HasCommandLineSwitch(QStringLiteral("ShowIntro")) &&
-            Ask(TQuestionKey::Intro, IntroText, TDialogType::Information, TButton::Yes) ==
-                TButton::No)
+            Ask(TQuestionKey::Intro) == TButton::No)
             CloseAndEnd(AnswerReason(TQuestionKey::Intro, TButton::No));
 
         m_ui.ProcessPendingEvents();
@@ -335,8 +304,7 @@ void TMainLogic::RunWizard()
             const qint64 total = s.TotalMaxMegabytes;
             if (AboveEightyPercent(total, GetDiskFreeMB(s.LocalPath))) {
                 bool over = false;
-                if (Ask(TQuestionKey::RecordingsOnly, RecordingsOnlyText, TDialogType::Information,
-                        TButton::Yes) == TButton::Yes) {
+                if (Ask(TQuestionKey::RecordingsOnly) == TButton::Yes) {
                     s.DiskOnlyForRecordings = true;
                     over = AboveEightyPercent(total, GetDiskSizeMB(s.LocalPath));
                 } else {
@@ -353,8 +321,7 @@ void TMainLogic::RunWizard()
             m_ui.ShowLineSettingsModal(height);
 
         if (m_ui.HasCommandLineSwitch(QStringLiteral("auto"))) {
-            const TButton answer =
-                Ask(TQuestionKey::SaveNew, SaveNewText, TDialogType::Confirmation, TButton::Yes);
+            const TButton answer = Ask(TQuestionKey::SaveNew);
             if (answer != TButton::Yes)
                 CloseAndEnd(AnswerReason(TQuestionKey::SaveNew, answer));
             if (!Save())
@@ -373,19 +340,16 @@ void TMainLogic::AskMinDiskFree()
         SetMinDiskFree(s);
         if (s.UseRelativeMinFreeSpace)
             return;
-        if (Ask(TQuestionKey::MinFreeAuto, AutoMinFreeText, TDialogType::Confirmation,
-                TButton::Yes) == TButton::Yes) {
+        if (Ask(TQuestionKey::MinFreeAuto) == TButton::Yes) {
             SetMinDiskFree(s, {.Relative = true});
             return;
         }
         // Below a tenth of the disk, exactly: 10 x m < size.
         if (10 * qint64(s.MinDiskFreeSpace) >= GetDiskSizeMB(s.LocalPath))
             return;
-        if (Ask(TQuestionKey::MinFreeLow, MinFreeLowText, TDialogType::Confirmation,
-                TButton::Yes) == TButton::Yes) {
+        if (Ask(TQuestionKey::MinFreeLow) == TButton::Yes) {
             SetMinDiskFree(s, {.Relative = true});
-        } else if (Ask(TQuestionKey::MinFreeTenPercent, TenPercentText, TDialogType::Confirmation,
-                       TButton::Yes) == TButton::Yes) {
+        } else if (Ask(TQuestionKey::MinFreeTenPercent) == TButton::Yes) {
             SetMinDiskFree(s, {.MinimumMB = GetDiskSizeMB(s.LocalPath) / 10});
         } else {
             m_ui.ShowNotice(CarefulText, TDialogType::Warning);
@@ -399,8 +363,7 @@ void TMainLogic::AskT1Type()
         if (!HasSettings() || Settings->LoggerModel != T1LoggerModel)
             return;
         TLoggerSettings &s = *Settings;
-        SetT1Type(s, Ask(TQuestionKey::T1Isdn, T1TypeText, TDialogType::Confirmation,
-                         YesOrNo(s.IsdnPri == 1)) == TButton::Yes);
+        SetT1Type(s, Ask(TQuestionKey::T1Isdn, s.IsdnPri == 1) == TButton::Yes);
     });
 }
 
@@ -410,8 +373,7 @@ void TMainLogic::AskPotsLines()
         if (!HasSettings() || Settings->LoggerModel == T1LoggerModel)
             return;
         TLoggerSettings &s = *Settings;
-        const TButton answer = Ask(TQuestionKey::Pots, PotsText, TDialogType::Confirmation,
-                                   YesOrNo(s.NumberFieldOnInCalled));
+        const TButton answer = Ask(TQuestionKey::Pots, s.NumberFieldOnInCalled);
         if (answer == TButton::Cancel)
             CloseAndEnd(AnswerReason(TQuestionKey::Pots, answer));
         SetPotsLines(s, answer == TButton::Yes);
@@ -426,7 +388,6 @@ void TMainLogic::AskCallAnalysis()
         TLoggerSettings &s = *Settings;
         if (CallAnalysisFixedByT1(s))
             return;
-        SetCallAnalysis(s, Ask(TQuestionKey::CallAnalysis, CallAnalysisText,
-                               TDialogType::Confirmation, YesOrNo(s.CallAnalysis)) == TButton::Yes);
+        SetCallAnalysis(s, Ask(TQuestionKey::CallAnalysis, s.CallAnalysis) == TButton::Yes);
     });
 }

@@ -70,8 +70,9 @@ private:
     // Saves; a complete save is reported as a status line, an incomplete
     // one in an error notice, and returns false.
     bool Save();
-    // Asks the question with the buttons its key offers.
-    TButton Ask(TQuestionKey key, const QString &text, TDialogType type, TButton defaultButton);
+    // Asks the question of the key as the table of questions has it;
+    // settingOn: for a question about a setting, whether it is on now.
+    TButton Ask(TQuestionKey key, bool settingOn = false);
     void MarkModified();
     // The space budget, then a status line with what it changed.
     void BudgetQuotas();
