@@ -10,7 +10,6 @@ struct TRetryWait;
 // The operations through which start-up and the wizard reach the operator.
 // Implemented once with Qt dialogs, once as a scripted test double and once
 // for a plain terminal.
-
 class TUserInterface
 {
 public:
