@@ -6,6 +6,7 @@
 #include "platform/jsonstring.h"
 #include "platform/winpath.h"
 #include "settings/dmmain.h"
+#include "settings/loggermodels.h"
 #include "settings/loggersettings.h"
 #include "settings/settingutil.h"
 
@@ -168,7 +169,7 @@ QString SettingsSummary(const TLoggerSettings &settings, const QString &iniPath)
 {
     QString text;
     QTextStream out(&text);
-    if (settings.LoggerModel == 0) {
+    if (settings.LoggerModel == NoLoggerModel) {
         out << "No logger is installed: " << iniPath << " does not exist.\n";
         return text;
     }

@@ -1,6 +1,7 @@
 #include "lines/linerules.h"
 
 #include "platform/asciicase.h"
+#include "settings/loggermodels.h"
 #include "settings/loggersettings.h"
 
 #include <algorithm>
@@ -13,11 +14,9 @@ using Platform::UpperAscii;
 
 const QString Phone = QStringLiteral("Phone");
 const QString Radio = QStringLiteral("Radio");
-const QString Vox = QStringLiteral("VOX");
-const QString Disable = QStringLiteral("Disable");
-const QString LoopStart = QStringLiteral("LoopStart");
-const QString Complex = QStringLiteral("Complex");
-const QString External = QStringLiteral("External");
+const QString Vox = QString::fromUtf16(VoxMode);
+const QString Disable = QString::fromUtf16(DisableMode);
+const QString Complex = QString::fromUtf16(ComplexMode);
 
 // A choice the typed text names: the choice itself in any letter case, or
 // else the one choice that begins with the text.
@@ -159,28 +158,17 @@ void TLineRules::CkbxPotsClick(bool ticked)
 
 QStringList TLineRules::ModeChoices(qint32 loggerModel)
 {
-    switch (loggerModel) {
-    case 6:
-    case 7:
-    case 8:
-        return {Vox, Disable, LoopStart, Complex};
-    case 9:
-    case 11:
-        return {Vox, Disable, LoopStart, Complex, External};
-    default:
-        return {Vox, Disable};
-    }
+    return ModesOffered(loggerModel);
 }
 
 bool TLineRules::ColumnVisible(TLineField field, qint32 loggerModel, qint32 isdnPri)
 {
     if (!GridColumns().contains(field))
         return false;
-    if (loggerModel != T1LoggerModel)
-        return true;
+    const TLoggerModel &model = LoggerModelOf(loggerModel);
     if (field == TLineField::Type || field == TLineField::PotsLine)
-        return false;
-    return !(field == TLineField::EnableCallAnalysis && isdnPri == 1);
+        return model.LineTypeColumns;
+    return !(field == TLineField::EnableCallAnalysis && model.PriHidesAnalysis && isdnPri == 1);
 }
 
 QList<TLineField> TLineRules::GridColumns()
