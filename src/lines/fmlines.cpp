@@ -293,9 +293,7 @@ public:
             spin->interpretText();
             model->setData(index, spin->value());
         } else if (auto *edit = qobject_cast<QLineEdit *>(editor)) {
-            const auto value = TLineRules::EditorValue(FieldOf(index), edit->text(), 0);
-            if (value)
-                model->setData(index, *value);
+            model->setData(index, edit->text(), TLinesModel::TypedTextRole);
         }
     }
 
@@ -494,6 +492,7 @@ TFrmLineSettings::~TFrmLineSettings() = default;
 void TFrmLineSettings::SetSettings(const TLoggerSettings *settings)
 {
     m_settings = settings;
+    m_rules.SetLogger([settings] { return settings; });
 }
 
 QStringList TFrmLineSettings::ModeChoices() const
