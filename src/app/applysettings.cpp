@@ -569,7 +569,8 @@ QString TApplier::EditRefusal(int row, TLineField field, const QVariant &value) 
         return {};
     switch (field) {
     case TLineField::Type:
-        return QStringLiteral("%1 is not a line type: Phone or Radio").arg(JsonText(value));
+        return QStringLiteral("%1 is not a line type: %2")
+            .arg(JsonText(value), TLineRules::LineTypes().join(QStringLiteral(" or ")));
     case TLineField::Mode:
         return QStringLiteral("%1 is not a mode of this logger (%2): %3")
             .arg(JsonText(value), m_settings.ModelName,

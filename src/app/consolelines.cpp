@@ -80,7 +80,7 @@ QString AcceptedValues(TLineField field, qint32 loggerModel)
         break;
     }
     if (field == TLineField::Type)
-        return QStringLiteral("Phone or Radio");
+        return TLineRules::LineTypes().join(QStringLiteral(" or "));
     return TLineRules::ModeChoices(loggerModel).join(QStringLiteral(", "));
 }
 
@@ -406,7 +406,7 @@ QStringList TConsoleLineSettings::Completions(const QStringList &before) const
         }
     } else if (const auto field = EditableFieldNamed(before.mid(2).join(u' '))) {
         if (*field == TLineField::Type)
-            words << QStringLiteral("Phone") << QStringLiteral("Radio");
+            words = TLineRules::LineTypes();
         else if (*field == TLineField::Mode)
             words = TLineRules::ModeChoices(LoggerModel());
         else if (TLineTable::FieldKind(*field) == TFieldKind::Boolean)

@@ -237,9 +237,7 @@ public:
         case TLineField::Type:
         case TLineField::Mode: {
             auto *box = new TChoiceBox(parent);
-            box->addItems(field == TLineField::Type
-                              ? QStringList{QStringLiteral("Phone"), QStringLiteral("Radio")}
-                              : ModeChoices);
+            box->addItems(field == TLineField::Type ? TLineRules::LineTypes() : ModeChoices);
             // A value picked from the list goes to the row at once, so that the
             // rules' writes show while the operator looks at the row.
             auto *self = const_cast<TLinesDelegate *>(this);

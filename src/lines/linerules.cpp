@@ -219,6 +219,11 @@ QVariant TLineRules::Shown(TLineField field, const QVariant &value)
     return {};
 }
 
+QStringList TLineRules::LineTypes()
+{
+    return {Phone, Radio};
+}
+
 QStringList TLineRules::ModeChoices(qint32 loggerModel)
 {
     return ModesOffered(loggerModel);
@@ -276,7 +281,7 @@ std::optional<QVariant> TLineRules::EditorValue(TLineField field, const QString 
 {
     switch (field) {
     case TLineField::Type:
-        return CompleteChoice(text, {Phone, Radio});
+        return CompleteChoice(text, LineTypes());
     case TLineField::Mode:
         return CompleteChoice(text, ModeChoices(loggerModel));
     case TLineField::Timeout: {

@@ -96,6 +96,8 @@ public:
     // exactly when this differs before and after.
     static QVariant Shown(TLineField field, const QVariant &value);
 
+    // The Line Type choices in list order.
+    static QStringList LineTypes();
     // The Mode choices in list order for a logger model.
     static QStringList ModeChoices(qint32 loggerModel);
     // Whether a column is shown for a logger model and T1 type.
