@@ -35,6 +35,8 @@ public:
     int ColumnOf(TLineField field) const; // -1 for a field without a column
     static bool IsCheckBox(TLineField field);
 
+    // The row rules the model edits through, for its cell editors to ask the edit gate.
+    const TLineRules &Rules() const { return m_rules; }
     TLineTable &Table() { return m_table; }
     const TLineTable &Table() const { return m_table; }
 
