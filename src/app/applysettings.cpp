@@ -67,31 +67,16 @@ bool IsInFile(TLineField field)
                        [field](const TSavedLineKey &key) { return key.Field == field; });
 }
 
-// A field as the editors show it, so that two values compare equal exactly
-// when the grid would show the same: an empty check box is unticked, empty
-// text is "", an empty number stays empty.
+// A row's fields as the editors show them (TLineRules::Shown), so that two
+// values compare equal exactly when the grid would show the same.
 using TShownRow = std::array<QVariant, LineFieldCount>;
-
-QVariant Shown(TFieldKind kind, const QVariant &value)
-{
-    switch (kind) {
-    case TFieldKind::Boolean:
-        return value.toBool();
-    case TFieldKind::Text:
-        return value.isNull() ? QString() : value.toString();
-    case TFieldKind::Integer:
-        return value.isNull() ? QVariant() : QVariant(value.toInt());
-    }
-    return {};
-}
 
 TShownRow ShownRow(const TLineTable &table, int row)
 {
     TShownRow shown;
     for (int f = 0; f < LineFieldCount; ++f) {
         const auto field = static_cast<TLineField>(f);
-        shown[static_cast<std::size_t>(f)] =
-            Shown(TLineTable::FieldKind(field), table.Value(row, field));
+        shown[static_cast<std::size_t>(f)] = TLineRules::Shown(field, table.Value(row, field));
     }
     return shown;
 }
@@ -154,13 +139,13 @@ QString ExpectedType(TFieldKind kind)
     return {};
 }
 
-// A JSON value as the shown value of a field of that kind; nullopt when it
-// has the wrong type. null stands for the empty field, as --show prints it.
-std::optional<QVariant> FromJson(TFieldKind kind, const QJsonValue &value)
+// A JSON value as the shown value of the field; nullopt when it has the
+// wrong type. null stands for the empty field, as --show prints it.
+std::optional<QVariant> FromJson(TLineField field, const QJsonValue &value)
 {
     if (value.isNull())
-        return Shown(kind, QVariant());
-    switch (kind) {
+        return TLineRules::Shown(field, QVariant());
+    switch (TLineTable::FieldKind(field)) {
     case TFieldKind::Boolean:
         if (value.isBool())
             return QVariant(value.toBool());
@@ -229,6 +214,7 @@ public:
     TApplier(TLoggerSettings &settings, const QString &iniPath)
         : m_settings(settings), m_table(settings.Lines()), m_rules(m_table), m_iniPath(iniPath)
     {
+        m_rules.SetLogger([&settings] { return &settings; });
         m_rules.Arm(settings);
     }
 
@@ -247,8 +233,9 @@ private:
     void ApplyLines(const QJsonValue &lines);
     void ApplyRow(const QString &path, const QJsonObject &entry);
     std::optional<int> RowOf(const QString &path, const QJsonObject &entry);
-    // Why an edit is refused, as the grid's editor refuses it; empty if not.
-    QString EditRefusal(TLineField field, const QVariant &value) const;
+    // Why an edit of a row is refused: the edit gate's refusals, and the
+    // exact-value rule on top; empty if it is accepted.
+    QString EditRefusal(int row, TLineField field, const QVariant &value) const;
     // What logger.ini would get otherwise: the settings above, then the rows.
     void ListChanges(const QJsonObject &loadedSettings);
 
@@ -490,7 +477,7 @@ void TApplier::ApplyRow(const QString &path, const QJsonObject &entry)
             continue;
         }
         const TFieldKind kind = TLineTable::FieldKind(*field);
-        const std::optional<QVariant> value = FromJson(kind, it.value());
+        const std::optional<QVariant> value = FromJson(*field, it.value());
         if (!value) {
             Error(fieldPath(*field), QStringLiteral("expected %1, not %2")
                                          .arg(ExpectedType(kind), JsonTypeName(it.value())));
@@ -513,7 +500,7 @@ void TApplier::ApplyRow(const QString &path, const QJsonObject &entry)
         // A value the row already holds is no edit: it sets off nothing.
         if (!value || At(ShownRow(m_table, row), field) == *value)
             continue;
-        const QString refusal = EditRefusal(field, *value);
+        const QString refusal = EditRefusal(row, field, *value);
         if (!refusal.isEmpty()) {
             Error(fieldPath(field), refusal);
             continue;
@@ -557,36 +544,34 @@ void TApplier::ApplyRow(const QString &path, const QJsonObject &entry)
     }
 }
 
-QString TApplier::EditRefusal(TLineField field, const QVariant &value) const
+QString TApplier::EditRefusal(int row, TLineField field, const QVariant &value) const
 {
     const QString name = TLineTable::FieldName(field);
     const qint32 model = m_settings.LoggerModel;
-    if (!TLineRules::ColumnVisible(field, model, m_settings.IsdnPri))
+    // A check box's state is a value as its editor makes it; any other value
+    // is read as its editor reads typed text.
+    const TFieldKind kind = TLineTable::FieldKind(field);
+    const TEditInput input =
+        kind == TFieldKind::Boolean ? TEditInput::Made(value)
+        : value.isNull()
+            ? TEditInput::Typed(QString())
+            : TEditInput::Typed(kind == TFieldKind::Integer ? QString::number(value.toInt())
+                                                            : value.toString());
+    const TEditResult edit = m_rules.CheckEdit(row, field, input);
+    if (edit.Refusal == TEditRefusal::ColumnHidden)
         return QStringLiteral("the column %1 is not shown for this logger (%2), so it cannot be "
                               "changed")
             .arg(name, m_settings.ModelName);
-    const TFieldKind kind = TLineTable::FieldKind(field);
-    if (kind == TFieldKind::Boolean)
-        return {};
-    if (kind == TFieldKind::Text) {
-        const QString refusal = m_table.TextRefusal(value.toString());
-        if (!refusal.isEmpty())
-            return refusal;
-    }
-    // The editor's own reading of the value must give the value itself:
-    // nothing completed, clamped or cut.
-    const std::optional<QVariant> accepted =
-        value.isNull()
-            ? std::nullopt
-            : TLineRules::EditorValue(field,
-                                      kind == TFieldKind::Integer ? QString::number(value.toInt())
-                                                                  : value.toString(),
-                                      model);
-    if (accepted && Shown(kind, *accepted) == value)
+    if (edit.Refusal == TEditRefusal::Text)
+        return edit.Detail;
+    // The exact-value rule: the editor's reading of the value must give the
+    // value itself, nothing completed, clamped or cut.
+    if (edit.Accepted() && TLineRules::Shown(field, edit.Value) == value)
         return {};
     switch (field) {
     case TLineField::Type:
-        return QStringLiteral("%1 is not a line type: Phone or Radio").arg(JsonText(value));
+        return QStringLiteral("%1 is not a line type: %2")
+            .arg(JsonText(value), TLineRules::LineTypes().join(QStringLiteral(" or ")));
     case TLineField::Mode:
         return QStringLiteral("%1 is not a mode of this logger (%2): %3")
             .arg(JsonText(value), m_settings.ModelName,

@@ -81,7 +81,7 @@ QString AcceptedValues(TLineField field, qint32 loggerModel)
         break;
     }
     if (field == TLineField::Type)
-        return QStringLiteral("Phone or Radio");
+        return TLineRules::LineTypes().join(QStringLiteral(" or "));
     return TLineRules::ModeChoices(loggerModel).join(QStringLiteral(", "));
 }
 
@@ -178,6 +178,7 @@ TConsoleLineSettings::TConsoleLineSettings(TConsoleIo &io, TLineTable &table)
 void TConsoleLineSettings::SetSettingsSource(std::function<const TLoggerSettings *()> source)
 {
     m_settings = std::move(source);
+    m_rules.SetLogger(m_settings);
 }
 
 qint32 TConsoleLineSettings::LoggerModel() const
@@ -406,7 +407,7 @@ QStringList TConsoleLineSettings::Completions(const QStringList &before) const
         }
     } else if (const auto field = EditableFieldNamed(before.mid(2).join(u' '))) {
         if (*field == TLineField::Type)
-            words << QStringLiteral("Phone") << QStringLiteral("Radio");
+            words = TLineRules::LineTypes();
         else if (*field == TLineField::Mode)
             words = TLineRules::ModeChoices(LoggerModel());
         else if (TLineTable::FieldKind(*field) == TFieldKind::Boolean)
@@ -512,13 +513,22 @@ void TConsoleLineSettings::SetCommand(const QString &arguments)
     }
     const TLineField field = *found;
     const QString fieldName = TLineTable::FieldName(field);
-    if (!TLineRules::ColumnVisible(field, LoggerModel(), IsdnPri())) {
-        m_io.Refuse(QStringLiteral("The column %1 is not shown for this logger.").arg(fieldName));
-        return;
-    }
     const QString rest = arguments.mid(valueStart);
     const std::optional<QString> given = SetValue(rest);
-    if (!given) {
+    const TEditResult edit = m_rules.Edit(row - 1, field, TEditInput::Typed(given));
+    switch (edit.Refusal) {
+    case TEditRefusal::None:
+        if (!edit.Note.isEmpty())
+            m_io.PrintWrapped(edit.Note);
+        PrintRows({row - 1});
+        break;
+    case TEditRefusal::NoRow:
+        m_io.Refuse(RowRefusal(rowText));
+        break;
+    case TEditRefusal::ColumnHidden:
+        m_io.Refuse(QStringLiteral("The column %1 is not shown for this logger.").arg(fieldName));
+        break;
+    case TEditRefusal::NoValue:
         if (TrimBlanks(rest).startsWith(u'"'))
             m_io.Refuse(QStringLiteral("A value in double quotes ends with a double quote, "
                                        "for example: set %1 %2 \"  Front desk  \"")
@@ -530,37 +540,16 @@ void TConsoleLineSettings::SetCommand(const QString &arguments)
         else
             m_io.Refuse(QStringLiteral("%1 needs a value: %2.")
                             .arg(fieldName, AcceptedValues(field, LoggerModel())));
-        return;
+        break;
+    case TEditRefusal::Text:
+        m_io.Refuse(QStringLiteral("%1 does not accept this text: %2").arg(fieldName, edit.Detail));
+        break;
+    case TEditRefusal::NotAccepted:
+        m_io.Refuse(
+            QStringLiteral("%1 does not accept \"%2\": %3.")
+                .arg(fieldName, given.value_or(QString()), AcceptedValues(field, LoggerModel())));
+        break;
     }
-    const QString &value = *given;
-    if (TLineTable::FieldKind(field) == TFieldKind::Text) {
-        const QString refusal = m_table.TextRefusal(value);
-        if (!refusal.isEmpty()) {
-            m_io.Refuse(QStringLiteral("%1 does not accept this text: %2").arg(fieldName, refusal));
-            return;
-        }
-    }
-    const std::optional<QVariant> accepted = TLineRules::EditorValue(field, value, LoggerModel());
-    if (!accepted) {
-        m_io.Refuse(QStringLiteral("%1 does not accept \"%2\": %3.")
-                        .arg(fieldName, value, AcceptedValues(field, LoggerModel())));
-        return;
-    }
-    m_table.MoveTo(row - 1);
-    m_rules.ApplyEdit(field, *accepted);
-    if (field == TLineField::Timeout) {
-        // The editor brings a number out of range to the nearer bound.
-        const std::optional<qint32> typed = TLineTable::ParseDecimal(QStringView(value).trimmed());
-        const qint32 taken = accepted->toInt();
-        if (typed && *typed != taken)
-            m_io.PrintWrapped(
-                QStringLiteral("%1 %2 is %3 %4: set to %4")
-                    .arg(fieldName)
-                    .arg(*typed)
-                    .arg(*typed > taken ? QStringLiteral("above") : QStringLiteral("below"))
-                    .arg(taken));
-    }
-    PrintRows({row - 1});
 }
 
 bool TConsoleLineSettings::AskBox(const QString &label, QString &box, bool digitsOnly)

@@ -7,6 +7,7 @@
 #include "platform/jsonstring.h"
 #include "platform/winpath.h"
 #include "settings/linetable.h"
+#include "settings/loggermodels.h"
 #include "settings/loggersettings.h"
 #include "settings/settingutil.h"
 
@@ -169,7 +170,7 @@ QString SettingsSummary(const TLoggerSettings &settings, const QString &iniPath)
 {
     QString text;
     QTextStream out(&text);
-    if (settings.LoggerModel == 0) {
+    if (settings.LoggerModel == NoLoggerModel) {
         out << "No logger is installed: " << iniPath << " does not exist.\n";
         return text;
     }

@@ -67,12 +67,14 @@ int ColumnChars(TLineField field)
     }
 }
 
-// Whole seconds 0 to 99; a typed value outside is brought to the nearer bound
-// instead of being refused.
+// Whole seconds 0 to 99, as the edit gate reads them; a typed value outside
+// is brought to the nearer bound instead of being refused.
 class TTimeoutSpin : public QSpinBox
 {
 public:
-    explicit TTimeoutSpin(QWidget *parent) : QSpinBox(parent)
+    using TRead = std::function<TEditResult(const QString &text)>;
+
+    TTimeoutSpin(QWidget *parent, TRead read) : QSpinBox(parent), m_read(std::move(read))
     {
         setRange(TLineRules::MinTimeout, TLineRules::MaxTimeout);
     }
@@ -82,26 +84,27 @@ public:
         static const QRegularExpression partial(QStringLiteral("^[+-]?[0-9]*$"));
         if (!partial.match(text).hasMatch())
             return QValidator::Invalid;
-        const auto value = TLineRules::EditorValue(TLineField::Timeout, text, 0);
-        if (!value)
-            return QValidator::Intermediate;
-        bool ok = false;
-        const int typed = text.toInt(&ok);
-        return ok && typed == value->toInt() ? QValidator::Acceptable : QValidator::Intermediate;
+        // A number the gate had to bring into range is not yet a value.
+        const TEditResult read = m_read(text);
+        return read.Accepted() && read.Note.isEmpty() ? QValidator::Acceptable
+                                                      : QValidator::Intermediate;
     }
 
     void fixup(QString &text) const override
     {
-        if (const auto value = TLineRules::EditorValue(TLineField::Timeout, text, 0))
-            text = QString::number(value->toInt());
+        if (const TEditResult read = m_read(text); read.Accepted())
+            text = QString::number(read.Value.toInt());
     }
 
 protected:
     int valueFromText(const QString &text) const override
     {
-        const auto value = TLineRules::EditorValue(TLineField::Timeout, text, 0);
-        return value ? value->toInt() : this->value();
+        const TEditResult read = m_read(text);
+        return read.Accepted() ? read.Value.toInt() : this->value();
     }
+
+private:
+    TRead m_read;
 };
 
 // The narrow column at the left of the rows: an arrow on the current row.
@@ -237,9 +240,7 @@ public:
         case TLineField::Type:
         case TLineField::Mode: {
             auto *box = new TChoiceBox(parent);
-            box->addItems(field == TLineField::Type
-                              ? QStringList{QStringLiteral("Phone"), QStringLiteral("Radio")}
-                              : ModeChoices);
+            box->addItems(field == TLineField::Type ? TLineRules::LineTypes() : ModeChoices);
             // A value picked from the list goes to the row at once, so that the
             // rules' writes show while the operator looks at the row.
             auto *self = const_cast<TLinesDelegate *>(this);
@@ -256,7 +257,11 @@ public:
             return box;
         }
         case TLineField::Timeout: {
-            auto *spin = new TTimeoutSpin(parent);
+            const TLinesModel *model = ModelOf(index);
+            const int row = index.row();
+            auto *spin = new TTimeoutSpin(parent, [model, row](const QString &text) {
+                return model->Rules().CheckEdit(row, TLineField::Timeout, TEditInput::Typed(text));
+            });
             spin->setFrame(false);
             return spin;
         }
@@ -293,9 +298,7 @@ public:
             spin->interpretText();
             model->setData(index, spin->value());
         } else if (auto *edit = qobject_cast<QLineEdit *>(editor)) {
-            const auto value = TLineRules::EditorValue(FieldOf(index), edit->text(), 0);
-            if (value)
-                model->setData(index, *value);
+            model->setData(index, edit->text(), TLinesModel::TypedTextRole);
         }
     }
 
@@ -494,6 +497,7 @@ TFrmLineSettings::~TFrmLineSettings() = default;
 void TFrmLineSettings::SetSettings(const TLoggerSettings *settings)
 {
     m_settings = settings;
+    m_rules.SetLogger([settings] { return settings; });
 }
 
 QStringList TFrmLineSettings::ModeChoices() const

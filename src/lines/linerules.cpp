@@ -1,6 +1,7 @@
 #include "lines/linerules.h"
 
 #include "platform/asciicase.h"
+#include "settings/loggermodels.h"
 #include "settings/loggersettings.h"
 
 #include <algorithm>
@@ -13,11 +14,9 @@ using Platform::UpperAscii;
 
 const QString Phone = QStringLiteral("Phone");
 const QString Radio = QStringLiteral("Radio");
-const QString Vox = QStringLiteral("VOX");
-const QString Disable = QStringLiteral("Disable");
-const QString LoopStart = QStringLiteral("LoopStart");
-const QString Complex = QStringLiteral("Complex");
-const QString External = QStringLiteral("External");
+const QString Vox = QString::fromUtf16(VoxMode);
+const QString Disable = QString::fromUtf16(DisableMode);
+const QString Complex = QString::fromUtf16(ComplexMode);
 
 // A choice the typed text names: the choice itself in any letter case, or
 // else the one choice that begins with the text.
@@ -56,16 +55,6 @@ std::optional<qint32> ParseWhole(const QString &text)
     return TLineTable::ParseDecimal(QStringView(text).trimmed());
 }
 
-// A field of the current row as its editor shows it, so that a write is a
-// change exactly when the editor would show something else (an empty box and
-// an unticked one look alike).
-QVariant Shown(const TLineTable &table, TLineField field)
-{
-    if (TLineTable::FieldKind(field) == TFieldKind::Boolean)
-        return table.AsBoolean(field);
-    return table.AsString(field);
-}
-
 } // namespace
 
 TLineRules::TLineRules(TLineTable &table) : m_table(table) {}
@@ -79,6 +68,66 @@ void TLineRules::Arm(const TLoggerSettings &settings)
 void TLineRules::Disarm()
 {
     RulesActive = false;
+}
+
+void TLineRules::SetLogger(std::function<const TLoggerSettings *()> logger)
+{
+    m_logger = std::move(logger);
+}
+
+TEditResult TLineRules::CheckEdit(int row, TLineField field, const TEditInput &input) const
+{
+    TEditResult result;
+    const auto refused = [&result](TEditRefusal refusal) {
+        result.Refusal = refusal;
+        return result;
+    };
+    if (row < 0 || row >= m_table.RowCount())
+        return refused(TEditRefusal::NoRow);
+    const TLoggerSettings *logger = m_logger ? m_logger() : nullptr;
+    const qint32 model = logger ? logger->LoggerModel : NoLoggerModel;
+    if (!ColumnVisible(field, model, logger ? logger->IsdnPri : 0))
+        return refused(TEditRefusal::ColumnHidden);
+    if (input.IsTyped && !input.Text)
+        return refused(TEditRefusal::NoValue);
+    if (TLineTable::FieldKind(field) == TFieldKind::Text) {
+        result.Detail = m_table.TextRefusal(input.IsTyped ? *input.Text : input.Value.toString());
+        if (!result.Detail.isEmpty())
+            return refused(TEditRefusal::Text);
+    }
+    if (!input.IsTyped) {
+        result.Value = input.Value;
+        return result;
+    }
+    const std::optional<QVariant> value = EditorValue(field, *input.Text, model);
+    if (!value)
+        return refused(TEditRefusal::NotAccepted);
+    result.Value = *value;
+    if (field == TLineField::Timeout) {
+        const std::optional<qint32> typed = ParseWhole(*input.Text);
+        const qint32 taken = value->toInt();
+        if (typed && *typed != taken)
+            result.Note =
+                QStringLiteral("%1 %2 is %3 %4: set to %4")
+                    .arg(TLineTable::FieldName(field))
+                    .arg(*typed)
+                    .arg(*typed > taken ? QStringLiteral("above") : QStringLiteral("below"))
+                    .arg(taken);
+    }
+    return result;
+}
+
+TEditResult TLineRules::Edit(int row, TLineField field, const TEditInput &input)
+{
+    const TEditResult result = CheckEdit(row, field, input);
+    if (!result.Accepted())
+        return result;
+    // The rules act on the table's current row. A row already current stays
+    // in edit, so that its changes can still be discarded together.
+    if (m_table.RecNo() != row)
+        m_table.MoveTo(row);
+    ApplyEdit(field, result.Value);
+    return result;
 }
 
 void TLineRules::ApplyEdit(TLineField field, const QVariant &value)
@@ -157,30 +206,37 @@ void TLineRules::CkbxPotsClick(bool ticked)
     }
 }
 
+QVariant TLineRules::Shown(TLineField field, const QVariant &value)
+{
+    switch (TLineTable::FieldKind(field)) {
+    case TFieldKind::Boolean:
+        return value.toBool();
+    case TFieldKind::Text:
+        return value.isNull() ? QString() : value.toString();
+    case TFieldKind::Integer:
+        return value.isNull() ? QVariant() : QVariant(value.toInt());
+    }
+    return {};
+}
+
+QStringList TLineRules::LineTypes()
+{
+    return {Phone, Radio};
+}
+
 QStringList TLineRules::ModeChoices(qint32 loggerModel)
 {
-    switch (loggerModel) {
-    case 6:
-    case 7:
-    case 8:
-        return {Vox, Disable, LoopStart, Complex};
-    case 9:
-    case 11:
-        return {Vox, Disable, LoopStart, Complex, External};
-    default:
-        return {Vox, Disable};
-    }
+    return ModesOffered(loggerModel);
 }
 
 bool TLineRules::ColumnVisible(TLineField field, qint32 loggerModel, qint32 isdnPri)
 {
     if (!GridColumns().contains(field))
         return false;
-    if (loggerModel != T1LoggerModel)
-        return true;
+    const TLoggerModel &model = LoggerModelOf(loggerModel);
     if (field == TLineField::Type || field == TLineField::PotsLine)
-        return false;
-    return !(field == TLineField::EnableCallAnalysis && isdnPri == 1);
+        return model.LineTypeColumns;
+    return !(field == TLineField::EnableCallAnalysis && model.PriHidesAnalysis && isdnPri == 1);
 }
 
 QList<TLineField> TLineRules::GridColumns()
@@ -225,7 +281,7 @@ std::optional<QVariant> TLineRules::EditorValue(TLineField field, const QString 
 {
     switch (field) {
     case TLineField::Type:
-        return CompleteChoice(text, {Phone, Radio});
+        return CompleteChoice(text, LineTypes());
     case TLineField::Mode:
         return CompleteChoice(text, ModeChoices(loggerModel));
     case TLineField::Timeout: {
@@ -254,7 +310,7 @@ std::optional<QVariant> TLineRules::EditorValue(TLineField field, const QString 
 
 void TLineRules::Write(TLineField field, const QVariant &value)
 {
-    const QVariant before = Shown(m_table, field);
+    const QVariant before = Shown(field, m_table.Value(m_table.RecNo(), field));
     if (m_table.State() == TLineTable::TState::Browse)
         m_table.Edit();
     if (value.isNull()) {
@@ -276,7 +332,7 @@ void TLineRules::Write(TLineField field, const QVariant &value)
             break;
         }
     }
-    if (Shown(m_table, field) != before)
+    if (Shown(field, m_table.Value(m_table.RecNo(), field)) != before)
         SetOff(field);
 }
 

@@ -7,12 +7,49 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <functional>
 #include <optional>
 
 class TLoggerSettings;
 
-// The row rules of the line settings grid, without widgets: the grid and the
-// terminal front-end both apply an operator's edit through ApplyEdit.
+// Why the edit gate refuses an edit, in the order it asks.
+enum class TEditRefusal {
+    None,
+    NoRow,        // the row does not exist
+    ColumnHidden, // the field's column is not shown for this logger
+    NoValue,      // nothing was typed
+    Text,         // a character the character rule or the file's encoding refuses
+    NotAccepted,  // not what the field's editor takes (a line type, a mode of this logger, ...)
+};
+
+// An edit as a front-end hands it to the gate: text as typed, which the
+// field's editor reads as it would (completing, bringing into range,
+// cutting), or a value an editor has made already (a choice from its list,
+// a spin box's number, a check box's state), taken as it is.
+struct TEditInput
+{
+    static TEditInput Typed(std::optional<QString> text) { return {true, std::move(text), {}}; }
+    static TEditInput Made(QVariant value) { return {false, std::nullopt, std::move(value)}; }
+
+    bool IsTyped;
+    std::optional<QString> Text; // typed; nullopt when nothing was
+    QVariant Value;              // made by an editor
+};
+
+// What the gate decided.
+struct TEditResult
+{
+    TEditRefusal Refusal = TEditRefusal::None;
+    QString Detail; // Text: the refusal in the character rule's or the encoding's words
+    QVariant Value; // accepted: the value the field takes
+    QString Note;   // accepted typed text that was brought into range ("Timeout 150 is above
+                    // 99: set to 99"); empty otherwise
+    bool Accepted() const { return Refusal == TEditRefusal::None; }
+};
+
+// The row rules of the line settings grid, without widgets: every front-end
+// (the grid, the terminal, --apply) puts an operator's edit through the edit
+// gate and applies it through ApplyEdit.
 class TLineRules
 {
 public:
@@ -31,6 +68,19 @@ public:
     void Arm(const TLoggerSettings &settings);
     void Disarm();
 
+    // The logger whose model and T1 type the edit gate reads; without one
+    // (or while it gives none) the gate reads model 0: every column shown.
+    void SetLogger(std::function<const TLoggerSettings *()> logger);
+
+    // The edit gate: whether an operator's edit of a field of a row (from 0)
+    // is accepted, and the value it becomes. Every front-end asks it: the
+    // terminal's set, --apply, the grid's model and its cell editors. It
+    // changes nothing.
+    TEditResult CheckEdit(int row, TLineField field, const TEditInput &input) const;
+    // The gate, then an accepted edit made: the row made current, the value
+    // applied through ApplyEdit.
+    TEditResult Edit(int row, TLineField field, const TEditInput &input);
+
     // An operator's edit of a field of the current row: puts the row into
     // edit, writes the value and, when it changed a field that has a rule,
     // sets off that rule (and, through the rule's own writes, the chain).
@@ -41,6 +91,13 @@ public:
     void CkbxNotUsedClick(bool ticked);
     void CkbxPotsClick(bool ticked);
 
+    // A field's value as its editor shows it: an empty check box is unticked,
+    // empty text is "", an empty number stays empty. An edit changes a field
+    // exactly when this differs before and after.
+    static QVariant Shown(TLineField field, const QVariant &value);
+
+    // The Line Type choices in list order.
+    static QStringList LineTypes();
     // The Mode choices in list order for a logger model.
     static QStringList ModeChoices(qint32 loggerModel);
     // Whether a column is shown for a logger model and T1 type.
@@ -64,4 +121,5 @@ private:
     void Write(TLineField field, const QVariant &value);
     void SetOff(TLineField field);
     TLineTable &m_table;
+    std::function<const TLoggerSettings *()> m_logger;
 };

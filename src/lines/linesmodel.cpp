@@ -3,6 +3,7 @@
 #include "lines/linerules.h"
 
 #include <algorithm>
+#include <optional>
 
 TLinesModel::TLinesModel(TLineTable &table, TLineRules &rules, QObject *parent)
     : QAbstractTableModel(parent), m_table(table), m_rules(rules),
@@ -66,26 +67,21 @@ bool TLinesModel::setData(const QModelIndex &index, const QVariant &value, int r
     if (!index.isValid())
         return false;
     const TLineField field = FieldOf(index.column());
-    QVariant stored;
-    if (IsCheckBox(field)) {
-        if (role != Qt::CheckStateRole)
-            return false;
-        stored = value.toInt() == Qt::Checked;
-    } else {
-        if (role != Qt::EditRole)
-            return false;
-        // The cell editor refuses such text as it is typed; text that reaches
-        // the row by any other way is refused here.
-        if (TLineTable::FieldKind(field) == TFieldKind::Text &&
-            !m_table.TextRefusal(value.toString()).isEmpty())
-            return false;
-        stored = value;
-    }
-    // The rules act on the table's current row: the edited row is made current first.
-    if (m_table.RecNo() != index.row())
-        m_table.MoveTo(index.row());
-    m_rules.ApplyEdit(field, stored);
-    return true;
+    const auto input = [&]() -> std::optional<TEditInput> {
+        if (IsCheckBox(field)) {
+            if (role != Qt::CheckStateRole)
+                return std::nullopt;
+            return TEditInput::Made(value.toInt() == Qt::Checked);
+        }
+        if (role == Qt::EditRole)
+            return TEditInput::Made(value);
+        if (role == TypedTextRole)
+            return TEditInput::Typed(value.toString());
+        return std::nullopt;
+    }();
+    // The cell editors refuse what the gate refuses as it is typed; a value
+    // that reaches the row by any other way is refused here.
+    return input && m_rules.Edit(index.row(), field, *input).Accepted();
 }
 
 Qt::ItemFlags TLinesModel::flags(const QModelIndex &index) const

@@ -8,7 +8,8 @@ class TLineRules;
 
 // The line table as the grid sees it: one row per table row, one column per
 // grid column, the table's cursor as the current row. Edits go through the
-// row rules, so that the grid applies them exactly as every front-end does.
+// edit gate and the row rules, so that the grid takes and applies them
+// exactly as every front-end does.
 class TLinesModel : public QAbstractTableModel
 {
     Q_OBJECT
@@ -16,6 +17,9 @@ class TLinesModel : public QAbstractTableModel
 public:
     // Vertical header data: true on the table's current row.
     static constexpr int CurrentRowRole = Qt::UserRole + 1;
+    // setData with text as typed into a cell, which the edit gate reads as
+    // the column's editor does (Qt::EditRole: a value an editor made).
+    static constexpr int TypedTextRole = Qt::UserRole + 2;
 
     TLinesModel(TLineTable &table, TLineRules &rules, QObject *parent = nullptr);
 
@@ -31,6 +35,8 @@ public:
     int ColumnOf(TLineField field) const; // -1 for a field without a column
     static bool IsCheckBox(TLineField field);
 
+    // The row rules the model edits through, for its cell editors to ask the edit gate.
+    const TLineRules &Rules() const { return m_rules; }
     TLineTable &Table() { return m_table; }
     const TLineTable &Table() const { return m_table; }
 

@@ -27,33 +27,13 @@ using Platform::UpperAscii;
 // empty mode stays empty.
 QString NormalisedMode(const QString &mode)
 {
-    if (EqualsIgnoringAsciiCase(mode, u"VOX"))
-        return QStringLiteral("VOX");
+    if (EqualsIgnoringAsciiCase(mode, VoxMode))
+        return QString::fromUtf16(VoxMode);
     QString result = LowerAscii(mode);
     if (!result.isEmpty())
         result[0] = QChar(FoldAsciiUpper(result[0].unicode()));
     return result;
 }
-
-struct TDeviceType
-{
-    QStringView Name;
-    qint32 Model;
-    qint32 ChannelsPerDevice;
-    bool ComplexCapable;
-};
-
-// In the order they are tried.
-const std::array<TDeviceType, 8> DeviceTypes = {{
-    {u"RKU9A", 11, 24, true},
-    {T1DeviceSection, T1LoggerModel, 24, false},
-    {u"RKU5A", 3, 8, false},
-    {u"RKI9A", 10, 24, false},
-    {u"PQ9", 7, 16, true},
-    {u"PQ5", 6, 8, true},
-    {u"PQ12", 9, 24, true},
-    {u"PQ9W", 8, 16, true},
-}};
 
 const QString IniName = QStringLiteral("logger.ini");
 
@@ -75,20 +55,6 @@ std::optional<QByteArray> ReadSteadyContent(const QString &path, QString &proble
                   .arg(MaxAttempts * RetryPauseMs / 1000);
     return std::nullopt;
 }
-
-constexpr qint32 UnknownModelChannels = 8;
-constexpr qint32 WideTriggerModel = 8;
-
-constexpr std::array<const char16_t *, 16> ModelNames = {
-    u"None",     u"Unknown",
-    u"???",      u"RK-5A",
-    u"PX-7",     u"???",
-    u"PQ5",      u"PQ9",
-    u"PQ9W",     u"PQ12",
-    u"RK-9 ISA", u"RK-9U",
-    u"RK-T1",    u"Tamsel's Test Logger",
-    u"???",      u"Tavrin VOIP Logger",
-};
 
 } // namespace
 
@@ -186,11 +152,13 @@ void TLoggerSettings::LoadSettings()
             lines.SetInteger(TLineField::TriggerLevel,
                              ini.ReadInteger(key, u"VoxTriggerLevel", -30));
         } catch (const EAppError &) {
-            lines.SetInteger(TLineField::TriggerLevel, LoggerModel == WideTriggerModel ? -18 : -30);
+            lines.SetInteger(TLineField::TriggerLevel,
+                             LoggerModelOf(LoggerModel).WideTrigger ? -18 : -30);
         }
-        const QString mode = NormalisedMode(ini.ReadString(key, u"Mode", QStringLiteral("VOX")));
+        const QString mode =
+            NormalisedMode(ini.ReadString(key, u"Mode", QString::fromUtf16(VoxMode)));
         lines.SetString(TLineField::Mode, mode);
-        if (mode == u"Disable")
+        if (mode == DisableMode)
             lines.SetBoolean(TLineField::NotUsed, true);
         // Each channel's own setting, so that a save writes back what the file says.
         if (EqualsIgnoringAsciiCase(ini.ReadString(key, u"CallAnalysis", QString()), u"Yes"))
@@ -204,25 +172,23 @@ void TLoggerSettings::LoadSettings()
 
 qint32 TLoggerSettings::DecodeDevice(const QString &deviceType)
 {
-    for (const TDeviceType &type : DeviceTypes) {
-        if (!EqualsIgnoringAsciiCase(deviceType, type.Name))
-            continue;
-        // Computed wide; a negative count stays negative (no rows), and a
-        // hostile count is held to MaxChannelCount.
-        const qint64 channels = qint64(DeviceCount) * type.ChannelsPerDevice;
-        ChannelCount = static_cast<qint32>(
-            std::clamp<qint64>(channels, std::numeric_limits<qint32>::min(), MaxChannelCount));
-        if (type.ComplexCapable)
-            SupportsComplexMode = true;
-        return type.Model;
+    const std::optional<qint32> code = ModelOfDeviceType(deviceType);
+    if (!code) {
+        ChannelCount = UnknownModelChannels;
+        return UnknownLoggerModel;
     }
-    ChannelCount = UnknownModelChannels;
-    return UnknownLoggerModel;
+    const TLoggerModel &model = LoggerModelOf(*code);
+    // Computed wide; a negative count stays negative (no rows), and a
+    // hostile count is held to MaxChannelCount.
+    const qint64 channels = qint64(DeviceCount) * model.ChannelsPerDevice;
+    ChannelCount = static_cast<qint32>(
+        std::clamp<qint64>(channels, std::numeric_limits<qint32>::min(), MaxChannelCount));
+    if (model.RecordsComplex)
+        SupportsComplexMode = true;
+    return *code;
 }
 
 QString TLoggerSettings::ModelNameOf(qint32 model)
 {
-    if (model < 0 || model >= qint32(ModelNames.size()))
-        return ModelNameOf(UnknownLoggerModel);
-    return QString::fromUtf16(ModelNames[static_cast<std::size_t>(model)]);
+    return QString::fromUtf16(LoggerModelOf(model).Name);
 }

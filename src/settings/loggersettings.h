@@ -3,6 +3,7 @@
 #include "platform/profile.h"
 #include "settings/linetable.h"
 #include "settings/loadedwrites.h"
+#include "settings/loggermodels.h"
 
 #include <QString>
 #include <QStringList>
@@ -14,13 +15,6 @@
 #include <memory>
 #include <optional>
 #include <vector>
-
-// Model codes that decide behaviour outside the device table.
-inline constexpr qint32 NoLoggerModel = 0;      // logger.ini is missing
-inline constexpr qint32 UnknownLoggerModel = 1; // a device type the program does not know
-inline constexpr qint32 T1LoggerModel = 12;     // the T1 device
-// The T1 device keeps its settings in a section named after its device type.
-inline constexpr char16_t T1DeviceSection[] = u"RKUT1";
 
 // Channel counts above this are clamped, so that a hostile DeviceCount gives
 // a bounded table (and line labels stay within their ten characters).

@@ -23,6 +23,8 @@ private slots:
     void numberFieldFromText();
     void editorValue_data();
     void editorValue();
+    void editGate_data();
+    void editGate();
     void modelColumns_data();
     void modelColumns();
     void renumber_data();
@@ -263,6 +265,122 @@ void TstLineRules::editorValue()
     if (value) {
         QCOMPARE(value->typeId(), expected.typeId());
         QCOMPARE(*value, expected);
+    }
+}
+
+// The edit gate on a three-row table: one case per rule it carries, for
+// typed text and for values an editor has made. Asking changes nothing; the
+// edit made afterwards leaves the field as the gate said.
+void TstLineRules::editGate_data()
+{
+    QTest::addColumn<int>("model");
+    QTest::addColumn<int>("isdnPri");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<TLineField>("field");
+    QTest::addColumn<bool>("typed");
+    QTest::addColumn<QVariant>("input"); // typed: a string, or invalid for nothing typed
+    QTest::addColumn<TEditRefusal>("refusal");
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<QString>("note");
+
+    const QVariant none;
+    const auto s = [](const char *text) { return QVariant(QString::fromUtf8(text)); };
+    const auto ok = TEditRefusal::None;
+    // clang-format off
+    QTest::newRow("no such row") << 6 << 0 << 3 << TLineField::Mode << true << s("VOX")
+        << TEditRefusal::NoRow << none << "";
+    QTest::newRow("Line Type hidden on a T1") << 12 << 0 << 1 << TLineField::Type << true
+        << s("Radio") << TEditRefusal::ColumnHidden << none << "";
+    QTest::newRow("POTS Line hidden on a T1, box ticked") << 12 << 0 << 1 << TLineField::PotsLine
+        << false << QVariant(true) << TEditRefusal::ColumnHidden << none << "";
+    QTest::newRow("Enable Analysis hidden on an ISDN-PRI T1") << 12 << 1 << 1
+        << TLineField::EnableCallAnalysis << false << QVariant(true)
+        << TEditRefusal::ColumnHidden << none << "";
+    QTest::newRow("Enable Analysis on a standard T1") << 12 << 0 << 1
+        << TLineField::EnableCallAnalysis << true << s("on") << ok << QVariant(true) << "";
+    QTest::newRow("nothing typed") << 6 << 0 << 1 << TLineField::Mode << true << none
+        << TEditRefusal::NoValue << none << "";
+    QTest::newRow("control character typed") << 6 << 0 << 1 << TLineField::LineName << true
+        << s("Front\tdesk") << TEditRefusal::Text << none << "";
+    QTest::newRow("character outside the file's code page") << 6 << 0 << 1
+        << TLineField::LineName << true << s("K\xC3\xB6ln \xC4\x81") << TEditRefusal::Text
+        << none << "";
+    QTest::newRow("text an editor made is checked too") << 6 << 0 << 1 << TLineField::LineName
+        << false << s("x\ny") << TEditRefusal::Text << none << "";
+    QTest::newRow("mode not of this logger") << 10 << 0 << 1 << TLineField::Mode << true
+        << s("LoopStart") << TEditRefusal::NotAccepted << none << "";
+    QTest::newRow("not a line type") << 6 << 0 << 1 << TLineField::Type << true << s("Fax")
+        << TEditRefusal::NotAccepted << none << "";
+    QTest::newRow("line type completed") << 6 << 0 << 1 << TLineField::Type << true << s("r")
+        << ok << s("Radio") << "";
+    QTest::newRow("mode of this logger completed") << 9 << 0 << 1 << TLineField::Mode << true
+        << s("e") << ok << s("External") << "";
+    QTest::newRow("time-out above the range") << 6 << 0 << 1 << TLineField::Timeout << true
+        << s("150") << ok << QVariant(99) << "Timeout 150 is above 99: set to 99";
+    QTest::newRow("time-out below the range") << 6 << 0 << 1 << TLineField::Timeout << true
+        << s(" -7 ") << ok << QVariant(0) << "Timeout -7 is below 0: set to 0";
+    QTest::newRow("time-out in range") << 6 << 0 << 1 << TLineField::Timeout << true << s("42")
+        << ok << QVariant(42) << "";
+    QTest::newRow("time-out not a number") << 6 << 0 << 1 << TLineField::Timeout << true
+        << s("4s") << TEditRefusal::NotAccepted << none << "";
+    QTest::newRow("name cut to its width") << 6 << 0 << 1 << TLineField::LineName << true
+        << s("0123456789012345678901234567890123456789") << ok
+        << s("01234567890123456789012345678901234") << "";
+    QTest::newRow("value an editor made taken as it is") << 6 << 0 << 1 << TLineField::Mode
+        << false << s("Loud") << ok << s("Loud") << "";
+    QTest::newRow("spin box number") << 6 << 0 << 1 << TLineField::Timeout << false
+        << QVariant(7) << ok << QVariant(7) << "";
+    // clang-format on
+}
+
+void TstLineRules::editGate()
+{
+    QFETCH(int, model);
+    QFETCH(int, isdnPri);
+    QFETCH(int, row);
+    QFETCH(TLineField, field);
+    QFETCH(bool, typed);
+    QFETCH(QVariant, input);
+    QFETCH(TEditRefusal, refusal);
+    QFETCH(QVariant, value);
+    QFETCH(QString, note);
+
+    TLineTable table;
+    FillTable(table, 3);
+    TLoggerSettings settings(table, QStringLiteral("/nonexistent/logger-wizard-test/logger.ini"));
+    settings.LoggerModel = model;
+    settings.IsdnPri = isdnPri;
+    TLineRules rules(table);
+    rules.SetLogger([&settings] { return &settings; });
+    const TEditInput edit =
+        typed ? TEditInput::Typed(input.isValid() ? std::optional<QString>(input.toString())
+                                                  : std::nullopt)
+              : TEditInput::Made(input);
+
+    const QStringList before = {DescribeRow(table, 0), DescribeRow(table, 1),
+                                DescribeRow(table, 2)};
+    const TEditResult checked = rules.CheckEdit(row, field, edit);
+    QCOMPARE(checked.Refusal, refusal);
+    QCOMPARE(checked.Detail.isEmpty(), refusal != TEditRefusal::Text);
+    QCOMPARE(checked.Note, note);
+    if (checked.Accepted()) {
+        QCOMPARE(checked.Value.typeId(), value.typeId());
+        QCOMPARE(checked.Value, value);
+    }
+    for (int r = 0; r < 3; ++r)
+        QCOMPARE(DescribeRow(table, r), before[r]);
+    QCOMPARE(table.RecNo(), 0);
+
+    const TEditResult made = rules.Edit(row, field, edit);
+    QCOMPARE(made.Refusal, refusal);
+    if (made.Accepted()) {
+        QCOMPARE(table.RecNo(), row);
+        QCOMPARE(TLineRules::Shown(field, table.Value(row, field)),
+                 TLineRules::Shown(field, value));
+    } else {
+        QCOMPARE(table.RecNo(), 0);
+        for (int r = 0; r < 3; ++r)
+            QCOMPARE(DescribeRow(table, r), before[r]);
     }
 }
 
