@@ -28,7 +28,6 @@ namespace Platform {
 namespace {
 
 constexpr qsizetype MaxValueLength = 2047;
-constexpr char Utf8Mark[] = "\xEF\xBB\xBF";
 
 // Whether the read rules take a pair of quotes off this text: it begins and
 // ends with the same quote character.
@@ -485,21 +484,12 @@ struct TProfileDocument::TImpl
 
     void DetectEncoding()
     {
-        const auto *bytes = reinterpret_cast<const uchar *>(source.constData());
-        const qsizetype size = source.size();
-        if (size >= 3 && std::memcmp(bytes, Utf8Mark, 3) == 0) {
-            encoding = TTextEncoding::Utf8;
-            contentStart = 3;
-        } else if (size >= 2 && bytes[0] == 0xFF && bytes[1] == 0xFE) {
-            encoding = TTextEncoding::Utf16LE;
-            contentStart = 2;
-        } else if (size >= 2 && bytes[0] == 0xFE && bytes[1] == 0xFF) {
-            encoding = TTextEncoding::Utf16BE;
-            contentStart = 2;
-        }
+        const TFileEncoding detected = Platform::DetectEncoding(source);
+        encoding = detected.Encoding;
+        contentStart = detected.MarkBytes;
         unitBytes =
             encoding == TTextEncoding::Utf16LE || encoding == TTextEncoding::Utf16BE ? 2 : 1;
-        scanEnd = contentStart + (size - contentStart) / unitBytes * unitBytes;
+        scanEnd = contentStart + (source.size() - contentStart) / unitBytes * unitBytes;
     }
 
     void DetectLineEnding()

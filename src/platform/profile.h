@@ -92,12 +92,7 @@ public:
     // The same bytes, handed to `put` piece by piece, in order.
     void WriteTo(const std::function<void(QByteArrayView piece)> &put) const;
 
-    // A byte-order mark names the encoding: UTF-8, UTF-16LE or UTF-16BE.
-    // A file without one is in the recorder's code page, Windows-1252,
-    // whatever its bytes: the recorder reads it so, and a guess from the
-    // content would let one written value change how the whole file reads.
-    // Only the file's first bytes are a mark; a U+FEFF further on is a
-    // character of its line.
+    // The file's encoding, as DetectEncoding finds it.
     TTextEncoding Encoding() const;
     bool HasByteOrderMark() const;
     QByteArray LineEnding() const; // as encoded text, e.g. "\r\n"
