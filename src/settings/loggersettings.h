@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/profile.h"
+#include "platform/profilewriter.h"
 #include "settings/dmmain.h"
 #include "settings/loadedwrites.h"
 

@@ -7,6 +7,7 @@
 #include "platform/apperror.h"
 #include "platform/fileops.h"
 #include "platform/profile.h"
+#include "platform/profilewriter.h"
 #include "platform/systemcalls.h"
 
 #include <algorithm>

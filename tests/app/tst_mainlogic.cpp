@@ -3,6 +3,7 @@
 #include "app/mainlogic.h"
 #include "platform/apperror.h"
 #include "platform/profile.h"
+#include "platform/profilewriter.h"
 #include "scriptedui.h"
 #include "settings/dmmain.h"
 #include "testmachine.h"

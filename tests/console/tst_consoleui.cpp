@@ -5,7 +5,7 @@
 #include "app/lineeditor.h"
 #include "app/mainlogic.h"
 #include "platform/apperror.h"
-#include "platform/profile.h"
+#include "platform/profilewriter.h"
 #include "settings/dmmain.h"
 #include "settings/loggersettings.h"
 #include "support/testsupport.h"

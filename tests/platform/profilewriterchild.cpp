@@ -7,7 +7,7 @@
 //   each round makes the save's numbered backup of the file
 
 #include "platform/apperror.h"
-#include "platform/profile.h"
+#include "platform/profilewriter.h"
 #include "settings/dmmain.h"
 #include "settings/loggersettings.h"
 

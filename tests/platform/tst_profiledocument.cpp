@@ -1,6 +1,7 @@
 #include "platform/apperror.h"
 #include "platform/characterrule.h"
 #include "platform/profile.h"
+#include "platform/profilewriter.h"
 #include "platform/textencoding.h"
 #include "support/testsupport.h"
 

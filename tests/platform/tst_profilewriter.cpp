@@ -1,6 +1,7 @@
 #include "platform/apperror.h"
 #include "platform/fileops.h"
 #include "platform/profile.h"
+#include "platform/profilewriter.h"
 #include "support/testsupport.h"
 
 #include <QDir>
