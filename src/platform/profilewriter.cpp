@@ -88,7 +88,7 @@ private:
         if (!m_writable) {
             const QString refusal = m_file.WriteRefusal();
             if (!refusal.isEmpty())
-                throw EAppError(QStringLiteral("Cannot write %1: %2").arg(m_path, refusal));
+                throw EAppError(CannotWriteMessage(m_path, refusal));
             m_writable = true;
         }
         m_pending.Add(section, key, value, history);
