@@ -846,16 +846,6 @@ struct TProfileDocument::TImpl
         copyUpTo(source.size());
     }
 
-    QByteArray ToBytes() const
-    {
-        if (Unchanged())
-            return source;
-        QByteArray out;
-        out.reserve(source.size());
-        Emit([&out](QByteArrayView piece) { out += piece; });
-        return out;
-    }
-
     template <typename TPut> void WriteTo(TPut put) const
     {
         if (Unchanged())
@@ -953,11 +943,6 @@ void TProfileDocument::ForEachLineChange(const TLineChangeReport &report) const
     m_impl->ForEachLineChange(report);
 }
 
-QByteArray TProfileDocument::ToBytes() const
-{
-    return m_impl->ToBytes();
-}
-
 void TProfileDocument::WriteTo(const std::function<void(QByteArrayView piece)> &put) const
 {
     m_impl->WriteTo([&put](QByteArrayView piece) { put(piece); });
@@ -966,16 +951,6 @@ void TProfileDocument::WriteTo(const std::function<void(QByteArrayView piece)> &
 TTextEncoding TProfileDocument::Encoding() const
 {
     return m_impl->encoding;
-}
-
-bool TProfileDocument::HasByteOrderMark() const
-{
-    return m_impl->contentStart > 0;
-}
-
-QByteArray TProfileDocument::LineEnding() const
-{
-    return m_impl->Encode(m_impl->lineEnding);
 }
 
 } // namespace Platform

@@ -84,15 +84,12 @@ public:
                                                  std::optional<QString> old, QString now)>;
     void ForEachLineChange(const TLineChangeReport &report) const;
 
-    // The whole file in its own encoding, byte-order mark and line endings.
-    QByteArray ToBytes() const;
-    // The same bytes, handed to `put` piece by piece, in order.
+    // The whole file in its own encoding, byte-order mark and line endings,
+    // handed to `put` piece by piece, in order.
     void WriteTo(const std::function<void(QByteArrayView piece)> &put) const;
 
     // The file's encoding, as DetectEncoding finds it.
     TTextEncoding Encoding() const;
-    bool HasByteOrderMark() const;
-    QByteArray LineEnding() const; // as encoded text, e.g. "\r\n"
 
 private:
     struct TImpl;
