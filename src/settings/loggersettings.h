@@ -4,6 +4,7 @@
 #include "platform/profilewriter.h"
 #include "settings/dmmain.h"
 #include "settings/loadedwrites.h"
+#include "settings/retryrule.h"
 
 #include <QString>
 #include <QStringList>
@@ -72,16 +73,6 @@ struct TSaveResult
     bool Complete() const { return FailedUnits.isEmpty(); }
 };
 
-// A save about to pause before its next attempt at a unit.
-struct TRetryWait
-{
-    QString Unit;    // "System", "LineNN" or "logger.ini", as in FailedUnits
-    int Attempt = 0; // the attempt that failed, from 1
-    int MaxAttempts = 0;
-    QString Reason;  // the refusal's message
-    int PauseMs = 0; // the pause before each further attempt
-};
-
 enum class TSaveMode {
     Write,  // back up, then write logger.ini
     DryRun, // no backup, nothing written: Changes and Conflicts say what a save would do now
@@ -101,9 +92,6 @@ public:
     qint32 DecodeDevice(const QString &deviceType);
     static QString ModelNameOf(qint32 model);
     TSaveResult SaveSettings(TSaveMode mode = TSaveMode::Write);
-    // Returns the name of the copy made, empty when none was made; `error`,
-    // when given, then receives why.
-    QString BackupIniFile(const QString &iniFileName, QString *error = nullptr);
     void BudgetMaxMegabytes();
 
     TLineTable &Lines() { return *m_lines; }
