@@ -232,6 +232,10 @@ void TstProfileDocument::integerRule_data()
     QTest::newRow("largest hex") << "0x7FFFFFFF" << std::optional<qint32>(2147483647);
     QTest::newRow("above 32 bits") << "2147483648" << none;
     QTest::newRow("below 32 bits") << "-2147483649" << none;
+    QTest::newRow("hex below 32 bits") << "-0x80000001" << none;
+    QTest::newRow("dollar hex below 32 bits") << "-$80000001" << none;
+    QTest::newRow("-2^32, 0 in 32 bits") << "-4294967296" << none;
+    QTest::newRow("very long negative") << "-99999999999999999999999" << none;
     QTest::newRow("hex above 32 bits") << "0xFFFFFFFF" << none;
     QTest::newRow("very long") << "99999999999999999999999" << none;
     QTest::newRow("letters") << "abc" << none;

@@ -388,6 +388,16 @@ private slots:
                                << -12;
         QTest::newRow("quoted") << QByteArray("MinDiskFreeSpace=\"2000\"")
                                 << QByteArray("VoxTimeout='8'") << 2000 << 8 << -30;
+        QTest::newRow("smallest 32-bit integer")
+            << QByteArray("MinDiskFreeSpace=-2147483648")
+            << QByteArray("VoxTimeout=-0x80000000\nVoxTriggerLevel=-$80000000") << -2147483647 - 1
+            << -2147483647 - 1 << -2147483647 - 1;
+        // Below -2^31 is no number, however it is written: never a value
+        // wrapped or held at the bound.
+        QTest::newRow("below 32 bits") << QByteArray("MinDiskFreeSpace=-2147483649")
+                                       << QByteArray("VoxTimeout=-0x80000001\n"
+                                                     "VoxTriggerLevel=-99999999999999999999")
+                                       << 5000 << 20 << -30;
     }
 
     void integers()
