@@ -3,6 +3,7 @@
 #include "settings/dmmain.h"
 #include "settings/loggersettings.h"
 
+#include "support/linetablesupport.h"
 #include "support/testsupport.h"
 
 #include <QTemporaryDir>
@@ -360,7 +361,7 @@ private slots:
         const TLineTable &lines = logger.Lines();
         QCOMPARE(lines.Value(0, F::Mode).isNull(), mode.isNull());
         QCOMPARE(lines.AsString(F::Mode), mode.toString());
-        QCOMPARE(lines.IsNull(F::NotUsed), !notUsed);
+        QCOMPARE(CurrentIsNull(lines, F::NotUsed), !notUsed);
         QCOMPARE(lines.AsBoolean(F::NotUsed), notUsed);
     }
 
@@ -486,9 +487,13 @@ private slots:
         QFETCH(QByteArray, file);
         QFETCH(Platform::TTextEncoding, encoding);
         TScratchLogger logger(file);
-        logger.Lines().SetTextEncoding(Platform::TTextEncoding::Utf16BE);
+        // The other kind first, so that only the load can make the table
+        // take a character outside the code page as the file does.
+        const bool codePage = encoding == Platform::TTextEncoding::Windows1252;
+        logger.Lines().SetTextEncoding(codePage ? Platform::TTextEncoding::Utf16BE
+                                                : Platform::TTextEncoding::Windows1252);
         logger.Load();
-        QCOMPARE(logger.Lines().TextEncoding(), encoding);
+        QCOMPARE(logger.Lines().TextRefusal(QString(QChar(0x03A9))).isEmpty(), !codePage);
     }
 
     // Each channel's call analysis comes from its own section; a save of the
@@ -589,7 +594,7 @@ private slots:
         QCOMPARE(fresh.ChannelCount, 0);
         QVERIFY(!fresh.SimplePurgeMode);
         QCOMPARE(lines.RowCount(), 0);
-        QVERIFY(!lines.IsOpen());
+        QVERIFY_THROWS_EXCEPTION(EAppError, lines.Append()); // never opened
     }
 
     // Another program is part-way through rewriting logger.ini: the load
