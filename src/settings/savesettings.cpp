@@ -3,6 +3,7 @@
 #include "settings/hourglass.h"
 #include "settings/loggersettings.h"
 #include "settings/retryrule.h"
+#include "settings/savesettings.h"
 #include "settings/settingutil.h"
 
 #include "platform/fileops.h"
