@@ -13,7 +13,7 @@
 //
 // FILE is a native path. The save makes its usual backup beside FILE.
 
-#include "platform/profile.h"
+#include "platform/profilewriter.h"
 #include "settings/linetable.h"
 #include "settings/loggersettings.h"
 

@@ -96,8 +96,11 @@ int Save(int channels)
         }
         const qint64 writeMs = timer.elapsed();
         timer.restart();
-        const qsizetype size = document.ToBytes().size();
-        std::printf("save %5d channels into %7lld bytes: %6d writes %lld ms, ToBytes %lld ms "
+        QByteArray text;
+        text.reserve(start.size());
+        document.WriteTo([&text](QByteArrayView piece) { text += piece; });
+        const qsizetype size = text.size();
+        std::printf("save %5d channels into %7lld bytes: %6d writes %lld ms, new text %lld ms "
                     "(%lld bytes)\n",
                     channels, static_cast<long long>(start.size()), channels * 7,
                     static_cast<long long>(writeMs), static_cast<long long>(timer.elapsed()),

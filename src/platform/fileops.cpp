@@ -517,6 +517,11 @@ void SetFileTestHooks(TFileTestHooks hooks)
     Hooks() = std::move(hooks);
 }
 
+QString CannotWriteMessage(const QString &path, const QString &reason)
+{
+    return QStringLiteral("Cannot write %1: %2").arg(path, reason);
+}
+
 QString FileErrorText(int error)
 {
     if (error == EROFS)
@@ -657,11 +662,11 @@ struct TFileRewriter::TState
 
     EAppError Failure(const QString &reason) const
     {
-        return EAppError(QStringLiteral("Cannot write %1: %2").arg(Path, reason));
+        return EAppError(CannotWriteMessage(Path, reason));
     }
     EFileUnusable Unusable(const QString &reason) const
     {
-        return EFileUnusable(QStringLiteral("Cannot write %1: %2").arg(Path, reason));
+        return EFileUnusable(CannotWriteMessage(Path, reason));
     }
     [[noreturn]] void FailOn(int error) const
     {

@@ -55,6 +55,10 @@ TSteadyRead ReadFileSteadily(const QString &path);
 // holds a regular file or nothing at all.
 QString SpecialFileKind(const QString &path);
 
+// Why a file cannot be written, as every refusal says it: "Cannot write
+// PATH: REASON".
+QString CannotWriteMessage(const QString &path, const QString &reason);
+
 // The system's text for an errno value, with a read-only file system named
 // as such and not as a read-only file.
 QString FileErrorText(int error);

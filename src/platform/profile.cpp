@@ -5,21 +5,15 @@
 #include "characterrule.h"
 #include "fileops.h"
 #include "nameindex.h"
-#include "packedtext.h"
 #include "textencoding.h"
-#include "winpath.h"
 
-#include <QFile>
-#include <QFileInfo>
 #include <QHash>
 #include <QStringDecoder>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <limits>
 #include <memory>
-#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -28,7 +22,6 @@ namespace Platform {
 namespace {
 
 constexpr qsizetype MaxValueLength = 2047;
-constexpr char Utf8Mark[] = "\xEF\xBB\xBF";
 
 // Whether the read rules take a pair of quotes off this text: it begins and
 // ends with the same quote character.
@@ -121,8 +114,9 @@ void CheckProfileText(QStringView section, QStringView key, QStringView value)
 }
 
 // The document keeps the file's bytes untouched and records where its
-// sections and keys are; writes are kept beside them and spliced in only by
-// ToBytes, so every line nobody wrote is given back byte for byte.
+// sections and keys are; writes are kept beside them and spliced in only as
+// the new text is handed out (WriteTo), so every line nobody wrote is given
+// back byte for byte.
 //
 // Lines are told apart by these rules: a line whose first non-blank
 // character is "[" and which holds a "]" further on is a section header (the
@@ -485,21 +479,12 @@ struct TProfileDocument::TImpl
 
     void DetectEncoding()
     {
-        const auto *bytes = reinterpret_cast<const uchar *>(source.constData());
-        const qsizetype size = source.size();
-        if (size >= 3 && std::memcmp(bytes, Utf8Mark, 3) == 0) {
-            encoding = TTextEncoding::Utf8;
-            contentStart = 3;
-        } else if (size >= 2 && bytes[0] == 0xFF && bytes[1] == 0xFE) {
-            encoding = TTextEncoding::Utf16LE;
-            contentStart = 2;
-        } else if (size >= 2 && bytes[0] == 0xFE && bytes[1] == 0xFF) {
-            encoding = TTextEncoding::Utf16BE;
-            contentStart = 2;
-        }
+        const TFileEncoding detected = Platform::DetectEncoding(source);
+        encoding = detected.Encoding;
+        contentStart = detected.MarkBytes;
         unitBytes =
             encoding == TTextEncoding::Utf16LE || encoding == TTextEncoding::Utf16BE ? 2 : 1;
-        scanEnd = contentStart + (size - contentStart) / unitBytes * unitBytes;
+        scanEnd = contentStart + (source.size() - contentStart) / unitBytes * unitBytes;
     }
 
     void DetectLineEnding()
@@ -861,16 +846,6 @@ struct TProfileDocument::TImpl
         copyUpTo(source.size());
     }
 
-    QByteArray ToBytes() const
-    {
-        if (Unchanged())
-            return source;
-        QByteArray out;
-        out.reserve(source.size());
-        Emit([&out](QByteArrayView piece) { out += piece; });
-        return out;
-    }
-
     template <typename TPut> void WriteTo(TPut put) const
     {
         if (Unchanged())
@@ -968,11 +943,6 @@ void TProfileDocument::ForEachLineChange(const TLineChangeReport &report) const
     m_impl->ForEachLineChange(report);
 }
 
-QByteArray TProfileDocument::ToBytes() const
-{
-    return m_impl->ToBytes();
-}
-
 void TProfileDocument::WriteTo(const std::function<void(QByteArrayView piece)> &put) const
 {
     m_impl->WriteTo([&put](QByteArrayView piece) { put(piece); });
@@ -981,353 +951,6 @@ void TProfileDocument::WriteTo(const std::function<void(QByteArrayView piece)> &
 TTextEncoding TProfileDocument::Encoding() const
 {
     return m_impl->encoding;
-}
-
-bool TProfileDocument::HasByteOrderMark() const
-{
-    return m_impl->contentStart > 0;
-}
-
-QByteArray TProfileDocument::LineEnding() const
-{
-    return m_impl->Encode(m_impl->lineEnding);
-}
-
-namespace {
-
-// The writes of a save, in order, held compactly: a save writes a few keys to
-// every one of up to 99,999 sections, and holds them all until its commit.
-// One byte string holds the records end to end: a unit and a section, each
-// recorded only when it changes, and each write's key, value and history,
-// the texts packed (see PackedText). The first 256 key names are kept once
-// and named by their number. A history costs one byte when, as nearly
-// always, its values are the value written.
-class TWriteLog
-{
-public:
-    void BeginUnit(const QString &unit)
-    {
-        m_log += UnitMark;
-        Put(unit);
-    }
-
-    void Add(const QString &section, const QString &key, const QString &value,
-             const TKeyHistory *history)
-    {
-        if (m_count == 0 || section != m_lastSection) {
-            m_log += SectionMark;
-            Put(section);
-            m_lastSection = section;
-        }
-        auto id = m_keyIds.constFind(key);
-        if (id == m_keyIds.constEnd() && m_keys.size() < NumberedKeys) {
-            id = m_keyIds.insert(key, m_keys.size());
-            m_keys.append(key);
-        }
-        if (id != m_keyIds.constEnd()) {
-            m_log += NumberedWriteMark;
-            m_log += char(quint8(*id));
-        } else {
-            m_log += WriteMark;
-            Put(key);
-        }
-        Put(value);
-        PutHistory(value, history);
-        ++m_count;
-    }
-
-    bool IsEmpty() const { return m_count == 0; }
-
-    void Clear() { *this = TWriteLog(); }
-
-    // Calls unit(name) at each unit and write(section, key, value, history)
-    // at each write, history null when the write carries none.
-    template <typename TUnit, typename TWrite> void ForEach(TUnit unit, TWrite write) const
-    {
-        QString section;
-        std::optional<TKeyHistory> history;
-        for (qsizetype at = 0; at < m_log.size();) {
-            const char mark = m_log[at++];
-            if (mark == UnitMark) {
-                unit(Next(at));
-                continue;
-            }
-            if (mark == SectionMark) {
-                section = Next(at);
-                continue;
-            }
-            const QString key = mark == NumberedWriteMark ? m_keys[quint8(m_log[at++])] : Next(at);
-            const QString value = Next(at);
-            write(section, key, value, NextHistory(at, value, history) ? &*history : nullptr);
-        }
-    }
-
-private:
-    static constexpr char UnitMark = 'U';
-    static constexpr char SectionMark = 'S';
-    static constexpr char WriteMark = 'W';
-    static constexpr char NumberedWriteMark = 'N';
-    static constexpr qsizetype NumberedKeys = 256;
-    // The history byte of a write.
-    enum : quint8 {
-        HasHistory = 1,
-        HasBase = 2,
-        HasLoaded = 4,
-        LoadedIsValue = 8, // the loaded value is not stored: it is the value written
-        BaseIsLoaded = 16, // the base is not stored: it is the loaded value
-    };
-
-    void PutHistory(const QString &value, const TKeyHistory *history)
-    {
-        quint8 flags = 0;
-        if (history) {
-            flags |= HasHistory;
-            if (history->Loaded) {
-                flags |= HasLoaded;
-                if (*history->Loaded == value)
-                    flags |= LoadedIsValue;
-            }
-            if (history->Base) {
-                flags |= HasBase;
-                if (history->Base == history->Loaded)
-                    flags |= BaseIsLoaded;
-            }
-        }
-        m_log += char(flags);
-        if ((flags & HasLoaded) && !(flags & LoadedIsValue))
-            Put(*history->Loaded);
-        if ((flags & HasBase) && !(flags & BaseIsLoaded))
-            Put(*history->Base);
-    }
-
-    bool NextHistory(qsizetype &at, const QString &value, std::optional<TKeyHistory> &history) const
-    {
-        const auto flags = quint8(m_log[at++]);
-        if (!(flags & HasHistory))
-            return false;
-        history.emplace();
-        if (flags & HasLoaded)
-            history->Loaded = (flags & LoadedIsValue) ? value : Next(at);
-        if (flags & HasBase)
-            history->Base = (flags & BaseIsLoaded) ? history->Loaded : Next(at);
-        return true;
-    }
-
-    void Put(const QString &text) { PackedText::Put(m_log, text); }
-
-    QString Next(qsizetype &at) const { return PackedText::Next(m_log, at); }
-
-    QByteArray m_log;
-    QString m_lastSection;
-    QStringList m_keys;
-    QHash<QString, qsizetype> m_keyIds;
-    qsizetype m_count = 0;
-};
-
-// Why a write cannot go to a file in this encoding; empty when it can.
-QString EncodingRefusal(TTextEncoding encoding, const QString &section, const QString &key,
-                        const QString &value)
-{
-    for (const QString *text : {&section, &key, &value}) {
-        const qsizetype at = FirstUnencodable(encoding, *text);
-        if (at < 0)
-            continue;
-        const bool pair = IsPairAt(*text, at);
-        const char32_t code =
-            pair ? QChar::surrogateToUcs4(text->at(at), text->at(at + 1)) : text->at(at).unicode();
-        return QStringLiteral("The character \"%1\" (U+%2) of [%3] %4 cannot be stored in the "
-                              "file, which is in %5 now.")
-            .arg(text->mid(at, pair ? 2 : 1),
-                 QStringLiteral("%1").arg(quint32(code), 4, 16, QLatin1Char('0')).toUpper(),
-                 section.left(64), key.left(64), EncodingName(encoding));
-    }
-    return {};
-}
-
-// Applies a save's writes, unit by unit, to the document of the file as it
-// is now (theirs), merging every write that carries its history (see
-// TProfileWriter::WriteMerged), and says what the result changes.
-TCommitReport ApplyWrites(TProfileDocument &document, const TWriteLog &log)
-{
-    struct TUnitWrite
-    {
-        QString Section;
-        QString Key;
-        QString Value;
-        bool Make = true;
-        bool Conflict = false;
-        std::optional<QString> Theirs;
-        TProfileDocument::TKeySpot Spot;
-    };
-    TCommitReport report;
-    std::vector<TKeyConflict> conflicts;
-    std::vector<TUnitWrite> unit;
-    QString unitName;
-    // Where a key's conflict stands in the report, for a key that a later
-    // unit writes again (the T1's data channel): the last write decides.
-    QHash<QString, qsizetype> conflictAt;
-    const auto finishUnit = [&] {
-        QString refusal;
-        for (const TUnitWrite &write : unit) {
-            if (write.Make && refusal.isEmpty())
-                refusal =
-                    EncodingRefusal(document.Encoding(), write.Section, write.Key, write.Value);
-        }
-        if (!refusal.isEmpty()) {
-            const QString name = unitName.isEmpty() ? unit.front().Section : unitName;
-            if (!report.RefusedUnits.contains(name))
-                report.RefusedUnits << name;
-            report.Refusal = refusal;
-        }
-        for (TUnitWrite &write : unit) {
-            if (!write.Make || !refusal.isEmpty())
-                continue;
-            document.WriteAt(write.Spot, write.Section, write.Key, write.Value);
-            if (!write.Conflict && conflictAt.isEmpty())
-                continue;
-            const QString name = write.Section + QChar(0) + write.Key;
-            const auto earlier = conflictAt.constFind(name);
-            if (earlier != conflictAt.constEnd()) {
-                conflicts[size_t(*earlier)].Section.clear(); // dropped below
-                conflictAt.erase(earlier);
-            }
-            if (write.Conflict) {
-                conflictAt.insert(name, qsizetype(conflicts.size()));
-                conflicts.push_back(
-                    TKeyConflict{write.Section, write.Key, std::move(write.Theirs), write.Value});
-            }
-        }
-        unit.clear();
-    };
-    log.ForEach(
-        [&](const QString &name) {
-            finishUnit();
-            unitName = name;
-        },
-        [&](const QString &section, const QString &key, const QString &value,
-            const TKeyHistory *history) {
-            TUnitWrite write{
-                section, key, value, true, false, std::nullopt, document.Locate(section, key)};
-            if (history) {
-                if (!document.FileValueIs(write.Spot, history->Base)) {
-                    std::optional<QString> theirs = document.FileValue(write.Spot);
-                    write.Make = value != history->Loaded;
-                    write.Conflict = write.Make && theirs != value;
-                    write.Theirs = std::move(theirs);
-                }
-            }
-            unit.push_back(std::move(write));
-        });
-    finishUnit();
-    for (const TKeyConflict &conflict : conflicts) {
-        if (!conflict.Section.isEmpty())
-            report.Conflicts.push_back(conflict);
-    }
-
-    document.ForEachLineChange([&report](const QString &section, const QString &key,
-                                         std::optional<QString> old, QString now) {
-        report.Changes.push_back(TKeyChange{section, key, std::move(old), std::move(now)});
-    });
-    return report;
-}
-
-// The writer of a save. Writes are recorded, and Flush, the one step that
-// touches the file, applies them to the file as it is on disk at that moment
-// (see ApplyWrites) and puts the result in its place (see TFileRewriter); a
-// file that no longer exists is never made anew from the writes alone. So
-// that the save's retry engine sees a refusal where the write happens, each
-// write first asks whether the file could be written: the file must be
-// writable, and its folder too when the replacement is renamed into it. A
-// success is remembered for the rest of the writer's life; after a refusal
-// every write asks again, so a read-only file fails each write and the save
-// goes on once the permission is back. Releasing the writer writes nothing.
-class TFileProfileWriter final : public TProfileWriter
-{
-public:
-    explicit TFileProfileWriter(const QString &path) : m_path(path), m_file(path) {}
-
-    void BeginUnit(const QString &unit) override { m_pending.BeginUnit(unit); }
-
-    void WriteString(const QString &section, const QString &key, const QString &value) override
-    {
-        Record(section, key, value, nullptr);
-    }
-
-    void WriteMerged(const QString &section, const QString &key, const QString &value,
-                     const TKeyHistory &history) override
-    {
-        Record(section, key, value, &history);
-    }
-
-    // The writes are applied to the file as it is on disk now, so that keys
-    // another program changed while the save went on are kept. The rewriter
-    // may rebuild more than once; the report is that of the rebuild it
-    // committed.
-    void Flush() override
-    {
-        m_report = {};
-        if (m_pending.IsEmpty())
-            return;
-        TCommitReport built;
-        m_file.Rewrite([this, &built](const QByteArray &current) {
-            auto document =
-                std::make_shared<TProfileDocument>(TProfileDocument::FromBytes(current));
-            built = ApplyWrites(*document, m_pending);
-            return [document](const TFileRewriter::TPut &put) { document->WriteTo(put); };
-        });
-        m_pending.Clear();
-        m_report = std::move(built);
-    }
-
-    void Preview() override
-    {
-        m_report = {};
-        if (m_pending.IsEmpty())
-            return;
-        // Like a commit, the preview never builds on a file that another
-        // program is part-way through writing.
-        const TSteadyRead current = ReadFileSteadily(m_path);
-        if (current.Unsteady)
-            throw EAppError(QStringLiteral("Cannot read %1: another program is writing the file")
-                                .arg(m_path));
-        if (!current.Content)
-            throw EFileUnusable(QStringLiteral("Cannot read %1: %2")
-                                    .arg(m_path, FileErrorText(current.Error)));
-        TProfileDocument document = TProfileDocument::FromBytes(*current.Content);
-        m_report = ApplyWrites(document, m_pending);
-    }
-
-    TCommitReport TakeReport() override { return std::exchange(m_report, {}); }
-
-private:
-    void Record(const QString &section, const QString &key, const QString &value,
-                const TKeyHistory *history)
-    {
-        CheckProfileText(section, key, value);
-        if (!m_writable) {
-            const QString refusal = m_file.WriteRefusal();
-            if (!refusal.isEmpty())
-                throw EAppError(QStringLiteral("Cannot write %1: %2").arg(m_path, refusal));
-            m_writable = true;
-        }
-        m_pending.Add(section, key, value, history);
-    }
-
-    void SetNoBackup(const QString &reason) override { m_file.SetNoBackup(reason); }
-
-private:
-    QString m_path;
-    TFileRewriter m_file;
-    TWriteLog m_pending;
-    TCommitReport m_report;
-    bool m_writable = false;
-};
-
-} // namespace
-
-std::unique_ptr<TProfileWriter> OpenProfileWriter(const QString &path)
-{
-    return std::make_unique<TFileProfileWriter>(path);
 }
 
 } // namespace Platform

@@ -1,15 +1,12 @@
 #pragma once
 
 #include "apperror.h"
-#include "keylist.h"
 #include "textencoding.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
 #include <QStringView>
-
-#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -87,79 +84,16 @@ public:
                                                  std::optional<QString> old, QString now)>;
     void ForEachLineChange(const TLineChangeReport &report) const;
 
-    // The whole file in its own encoding, byte-order mark and line endings.
-    QByteArray ToBytes() const;
-    // The same bytes, handed to `put` piece by piece, in order.
+    // The whole file in its own encoding, byte-order mark and line endings,
+    // handed to `put` piece by piece, in order.
     void WriteTo(const std::function<void(QByteArrayView piece)> &put) const;
 
-    // A byte-order mark names the encoding: UTF-8, UTF-16LE or UTF-16BE.
-    // A file without one is in the recorder's code page, Windows-1252,
-    // whatever its bytes: the recorder reads it so, and a guess from the
-    // content would let one written value change how the whole file reads.
-    // Only the file's first bytes are a mark; a U+FEFF further on is a
-    // character of its line.
+    // The file's encoding, as DetectEncoding finds it.
     TTextEncoding Encoding() const;
-    bool HasByteOrderMark() const;
-    QByteArray LineEnding() const; // as encoded text, e.g. "\r\n"
 
 private:
     struct TImpl;
     std::unique_ptr<TImpl> m_impl;
 };
-
-// What a save knew of a key before it wrote it: the value the file held when
-// the settings were loaded, and the value the save writes when nothing was
-// edited since.
-struct TKeyHistory
-{
-    std::optional<QString> Base;   // nullopt: the key was absent
-    std::optional<QString> Loaded; // nullopt: such a save does not write the key
-};
-
-// What a commit did to the file, or in a preview would do.
-struct TCommitReport
-{
-    TKeyList<TKeyChange> Changes; // in the order of their first write
-    TKeyList<TKeyConflict> Conflicts;
-    QStringList RefusedUnits; // groups left out whole: the file could not hold a value
-    QString Refusal;          // why the last of them was left out
-};
-
-// The INI access object of a save: holds the path and the writes; Flush
-// applies them to the file as it is on disk at that moment and commits the
-// result atomically.
-class TProfileWriter
-{
-public:
-    virtual ~TProfileWriter() = default;
-    // The writes from here to the next unit stand or fall together when they
-    // are applied: a unit holding a value that the file as it is then
-    // cannot hold is left out whole.
-    virtual void BeginUnit(const QString & /*unit*/) {}
-    // Throws EAppError when the file system refuses the write.
-    virtual void WriteString(const QString &section, const QString &key, const QString &value) = 0;
-    // The same write, merged when it is applied with what the file holds
-    // then (theirs): when theirs differs from history.Base, another program
-    // changed the key since the load; the write is then dropped when value
-    // equals history.Loaded (nobody here changed it), and otherwise made and
-    // reported as a conflict unless theirs is value already.
-    virtual void WriteMerged(const QString &section, const QString &key, const QString &value,
-                             const TKeyHistory & /*history*/)
-    {
-        WriteString(section, key, value);
-    }
-    // Commits every write so far; throws EAppError when that fails.
-    virtual void Flush() = 0;
-    // No backup of the file exists, for that reason: a commit that could
-    // only write the file in place refuses instead.
-    virtual void SetNoBackup(const QString &reason) { (void)reason; }
-    // Applies every write so far to the file as it is now, as Flush would,
-    // and writes nothing.
-    virtual void Preview() {}
-    // What the last successful Flush or Preview did.
-    virtual TCommitReport TakeReport() { return {}; }
-};
-
-std::unique_ptr<TProfileWriter> OpenProfileWriter(const QString &path);
 
 } // namespace Platform

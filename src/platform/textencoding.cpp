@@ -16,6 +16,17 @@ QString EncodingName(TTextEncoding encoding)
     return QStringLiteral("Windows-1252");
 }
 
+TFileEncoding DetectEncoding(QByteArrayView bytes)
+{
+    if (bytes.startsWith(QByteArrayView(Utf8Mark, 3)))
+        return {TTextEncoding::Utf8, 3};
+    if (bytes.startsWith("\xFF\xFE"))
+        return {TTextEncoding::Utf16LE, 2};
+    if (bytes.startsWith("\xFE\xFF"))
+        return {TTextEncoding::Utf16BE, 2};
+    return {};
+}
+
 qsizetype FirstUnencodable(TTextEncoding encoding, QStringView text)
 {
     if (encoding == TTextEncoding::Utf16LE || encoding == TTextEncoding::Utf16BE)

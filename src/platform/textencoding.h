@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <QStringView>
 
@@ -15,6 +16,21 @@
 namespace Platform {
 
 enum class TTextEncoding { Utf8, Utf16LE, Utf16BE, Windows1252 };
+
+inline constexpr char Utf8Mark[] = "\xEF\xBB\xBF";
+
+// The encoding of a file's bytes. A byte-order mark names it: UTF-8,
+// UTF-16LE or UTF-16BE. A file without one is in the recorder's code page,
+// Windows-1252, whatever its bytes: the recorder reads it so, and a guess
+// from the content would let one written value change how the whole file
+// reads. Only the file's first bytes are a mark; a U+FEFF further on is a
+// character of its line.
+struct TFileEncoding
+{
+    TTextEncoding Encoding = TTextEncoding::Windows1252;
+    qsizetype MarkBytes = 0; // the byte-order mark's; 0 without one
+};
+TFileEncoding DetectEncoding(QByteArrayView bytes);
 
 // The encoding's name for messages: "Windows-1252", "UTF-8", "UTF-16".
 QString EncodingName(TTextEncoding encoding);

@@ -81,11 +81,6 @@ void TLineTable::SetTextEncoding(Platform::TTextEncoding encoding)
     m_encoding = encoding;
 }
 
-Platform::TTextEncoding TLineTable::TextEncoding() const
-{
-    return m_encoding;
-}
-
 QString TLineTable::TextRefusal(const QString &text) const
 {
     const qsizetype odd = Platform::FirstNonPlainCharacter(text);
@@ -104,11 +99,6 @@ QString TLineTable::TextRefusal(const QString &text) const
 void TLineTable::Open()
 {
     m_open = true;
-}
-
-bool TLineTable::IsOpen() const
-{
-    return m_open;
 }
 
 void TLineTable::Empty()
@@ -226,11 +216,6 @@ TLineTable::TState TLineTable::State() const
 bool TLineTable::Modified() const
 {
     return m_state != TState::Browse && m_rows[static_cast<std::size_t>(m_current)] != m_before;
-}
-
-bool TLineTable::IsNull(TLineField field) const
-{
-    return CurrentValue(field).isNull();
 }
 
 QString TLineTable::AsString(TLineField field) const

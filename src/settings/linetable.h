@@ -67,7 +67,6 @@ public:
     // Windows-1252, the recorder's code page, until then). The text fields
     // hold only what that file can hold.
     void SetTextEncoding(Platform::TTextEncoding encoding);
-    Platform::TTextEncoding TextEncoding() const;
     // Why text typed into a text field, or into a box that feeds one, is
     // refused: it holds a character that the character rule does not call
     // plain (a control character, U+FEFF, an unpaired surrogate), or one the
@@ -75,8 +74,7 @@ public:
     // editor of text asks this before it changes anything.
     QString TextRefusal(const QString &text) const;
 
-    void Open(); // opening an open table does nothing
-    bool IsOpen() const;
+    void Open();          // opening an open table does nothing
     void Empty();         // removes every row
     void Append();        // new empty row at the end, current, in insert state
     void Edit();          // current row into edit state
@@ -92,7 +90,6 @@ public:
     bool Modified() const; // the current row holds uncommitted changes
 
     // The current row, with the empty-state rules: empty text "", integer 0, boolean false.
-    bool IsNull(TLineField field) const;
     QString AsString(TLineField field) const; // integer as decimal, empty integer as ""
     qint32 AsInteger(TLineField field) const;
     bool AsBoolean(TLineField field) const;

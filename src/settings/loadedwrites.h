@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/profile.h"
+#include "platform/profilewriter.h"
 
 #include <QByteArray>
 #include <QString>

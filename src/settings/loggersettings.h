@@ -1,9 +1,12 @@
 #pragma once
 
 #include "platform/profile.h"
+#include "platform/profilewriter.h"
 #include "settings/linetable.h"
 #include "settings/loadedwrites.h"
 #include "settings/loggermodels.h"
+#include "settings/retryrule.h"
+#include "settings/savesettings.h"
 
 #include <QString>
 #include <QStringList>
@@ -27,59 +30,6 @@ inline qint32 ClampToInt32(qint64 value)
                                                   std::numeric_limits<qint32>::max()));
 }
 
-// The keys a save writes of each row, in the order it writes them, and the
-// field each comes from. The other fields (Line, Type, PotsLine, NotUsed,
-// ComplexCapable) live only in memory: a later load forgets them.
-struct TSavedLineKey
-{
-    TLineField Field;
-    const char16_t *Key;
-};
-inline constexpr std::array<TSavedLineKey, 6> SavedLineKeys = {{
-    {TLineField::LineName, u"ChannelName"},
-    {TLineField::Mode, u"Mode"},
-    {TLineField::MaxMegabytes, u"MaxMegabytes"},
-    {TLineField::Timeout, u"VoxTimeout"},
-    {TLineField::TriggerLevel, u"VoxTriggerLevel"},
-    {TLineField::EnableCallAnalysis, u"CallAnalysis"},
-}};
-
-// One key that a save changed in logger.ini (or, in a dry run, would
-// change), and a key where ours replaced another program's change.
-using TKeyChange = Platform::TKeyChange;
-using TKeyConflict = Platform::TKeyConflict;
-
-// What a save did, and what it could not write: the units given up after
-// their attempts.
-struct TSaveResult
-{
-    QStringList FailedUnits; // "System" for the settings unit, "LineNN" for a line unit,
-                             // "logger.ini" when the final commit failed
-    QString Reason;          // the last refusal's message, naming the system's reason
-    QString BackupFile;      // the copy made before writing; empty when none was made
-    QString BackupError;     // why no copy was made; empty when one was (or none was due)
-    // In the order of their first write, as committed; held packed (they
-    // read like a std::vector of TKeyChange and TKeyConflict).
-    Platform::TKeyList<TKeyChange> Changes;
-    Platform::TKeyList<TKeyConflict> Conflicts; // keys where ours replaced another program's change
-    bool Complete() const { return FailedUnits.isEmpty(); }
-};
-
-// A save about to pause before its next attempt at a unit.
-struct TRetryWait
-{
-    QString Unit;    // "System", "LineNN" or "logger.ini", as in FailedUnits
-    int Attempt = 0; // the attempt that failed, from 1
-    int MaxAttempts = 0;
-    QString Reason;  // the refusal's message
-    int PauseMs = 0; // the pause before each further attempt
-};
-
-enum class TSaveMode {
-    Write,  // back up, then write logger.ini
-    DryRun, // no backup, nothing written: Changes and Conflicts say what a save would do now
-};
-
 // The in-memory model of the logger's configuration.
 class TLoggerSettings
 {
@@ -94,9 +44,6 @@ public:
     qint32 DecodeDevice(const QString &deviceType);
     static QString ModelNameOf(qint32 model);
     TSaveResult SaveSettings(TSaveMode mode = TSaveMode::Write);
-    // Returns the name of the copy made, empty when none was made; `error`,
-    // when given, then receives why.
-    QString BackupIniFile(const QString &iniFileName, QString *error = nullptr);
     void BudgetMaxMegabytes();
 
     TLineTable &Lines() { return *m_lines; }

@@ -1,21 +1,19 @@
+#include "settings/backup.h"
 #include "settings/hourglass.h"
 #include "settings/linetable.h"
 #include "settings/loggersettings.h"
 #include "settings/retryrule.h"
+#include "settings/savesettings.h"
 #include "settings/settingutil.h"
 
-#include "platform/apperror.h"
 #include "platform/fileops.h"
 #include "platform/profile.h"
-#include "platform/systemcalls.h"
+#include "platform/profilewriter.h"
 
-#include <algorithm>
 #include <optional>
 #include <utility>
 
 namespace {
-
-constexpr int BackupSlots = 1000;
 
 const QString SystemSection = QStringLiteral("System");
 const QString T1Section = QString::fromUtf16(T1DeviceSection);
@@ -27,76 +25,11 @@ const std::array<QString, SavedLineKeys.size()> LineKeyNames = [] {
     return names;
 }();
 // How a save reports the file itself: a failed commit, or a file it could not use.
-const QString IniUnitName = QStringLiteral("logger.ini");
-
-// The retry state of one save. A unit is attempted until its writes all land,
-// with a pause before every attempt but the first. Once any unit has used all
-// its attempts the file is taken to be unwritable for this save: every later
-// unit gets a single attempt, so a refusing file costs one unit's wait, not
-// one per row. A file that cannot be used at all is not retried: its error
-// ends the save (see SaveSettings). A unit holding text that can never be
-// written is given up at once.
-class TRetryRun
-{
-public:
-    // reason receives the message of every refusal, so the last one stays.
-    TRetryRun(QString &reason, const std::function<void(const TRetryWait &)> &observer,
-              int maxAttempts)
-        : m_reason(reason), m_observer(observer), m_maxAttempts(maxAttempts)
-    {
-    }
-
-    // Runs the unit's writes (from its first write on every attempt); false
-    // when the unit was given up. Only the application's error is retried.
-    template <typename Writes> bool Run(const QString &unit, Writes &&writes, bool traceRetry)
-    {
-        const int attempts = m_exhausted ? 1 : m_maxAttempts;
-        for (int attempt = 1; attempt <= attempts; ++attempt) {
-            if (attempt > 1) {
-                if (m_observer)
-                    m_observer(
-                        TRetryWait{unit, attempt - 1, m_maxAttempts, m_reason, RetryPauseMs});
-                Platform::Sleep(RetryPauseMs);
-            }
-            try {
-                writes();
-                return true;
-            } catch (const Platform::EFileUnusable &) {
-                throw;
-            } catch (const Platform::ETextRefused &error) {
-                m_reason = error.Message();
-                return false; // no attempt can write it; the file is not to blame
-            } catch (const EAppError &error) {
-                m_reason = error.Message();
-                if (traceRetry)
-                    Platform::OutputDebugString(QStringLiteral("Retry"));
-            }
-        }
-        m_exhausted = true;
-        return false;
-    }
-
-private:
-    QString &m_reason;
-    const std::function<void(const TRetryWait &)> &m_observer;
-    int m_maxAttempts;
-    bool m_exhausted = false;
-};
+const QString IniUnitName = LoggerIniName();
 
 QString YesNo(bool value)
 {
     return value ? QStringLiteral("Yes") : QStringLiteral("No");
-}
-
-// The backup name for a slot: the path with its extension replaced.
-QString BackupName(const QString &iniFileName, int slot)
-{
-    const qsizetype folderEnd = std::max({iniFileName.lastIndexOf(QLatin1Char('\\')),
-                                          iniFileName.lastIndexOf(QLatin1Char('/')),
-                                          iniFileName.lastIndexOf(QLatin1Char(':'))});
-    const qsizetype dot = iniFileName.lastIndexOf(QLatin1Char('.'));
-    const QString stem = dot > folderEnd ? iniFileName.left(dot) : iniFileName;
-    return stem + QStringLiteral(".%1").arg(slot, 3, 10, QLatin1Char('0'));
 }
 
 } // namespace
@@ -260,31 +193,4 @@ TSaveResult TLoggerSettings::WriteAndCommit(Platform::TProfileWriter &writer, TS
     if (!report.Refusal.isEmpty())
         result.Reason = report.Refusal;
     return result;
-}
-
-QString TLoggerSettings::BackupIniFile(const QString &iniFileName, QString *error)
-{
-    QString ignored;
-    QString &reason = error ? *error : ignored;
-    reason.clear();
-    for (int slot = 0; slot < BackupSlots; ++slot) {
-        const QString candidate = BackupName(iniFileName, slot);
-        if (Platform::PathTaken(candidate))
-            continue;
-        int failure = 0;
-        switch (Platform::CopyFileExclusive(iniFileName, candidate, &failure)) {
-        case Platform::TCopyResult::TargetTaken:
-            continue; // taken since we looked: the next slot
-        case Platform::TCopyResult::Copied:
-            return candidate;
-        case Platform::TCopyResult::Failed: // e.g. no logger.ini: the slot stays free
-            reason = QStringLiteral("Cannot copy %1 to %2: %3")
-                         .arg(IniUnitName, BackupName(IniUnitName, slot),
-                              Platform::FileErrorText(failure));
-            return {};
-        }
-    }
-    reason = QStringLiteral("every backup name from %1 to %2 is taken")
-                 .arg(BackupName(IniUnitName, 0), BackupName(IniUnitName, BackupSlots - 1));
-    return {};
 }

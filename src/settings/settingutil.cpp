@@ -9,6 +9,11 @@ QString GetLoggerIniPath()
     return QStringLiteral("C:\\windows\\logger.ini");
 }
 
+QString LoggerIniName()
+{
+    return QStringLiteral("logger.ini");
+}
+
 QString LineSectionName(int channel)
 {
     return QStringLiteral("Line%1").arg(channel, 2, 10, QLatin1Char('0'));

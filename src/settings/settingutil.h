@@ -5,6 +5,8 @@
 // The fixed path of logger.ini. No folder is looked up; the platform layer
 // resolves it when the file is opened.
 QString GetLoggerIniPath();
+// Its name in what a save reports: "logger.ini".
+QString LoggerIniName();
 
 // The section of channel n (1-based): "Line" and n with at least two digits,
 // "Line01" ... "Line99", "Line100" ...

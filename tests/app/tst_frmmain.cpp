@@ -7,7 +7,7 @@
 #include "dialogs/savewaitdialog.h"
 #include "lines/fmlines.h"
 #include "platform/apperror.h"
-#include "platform/profile.h"
+#include "platform/profilewriter.h"
 #include "platform/systemcalls.h"
 #include "settings/hourglass.h"
 #include "settings/linetable.h"

@@ -4,6 +4,7 @@
 #include "app/savereport.h"
 #include "platform/apperror.h"
 #include "platform/profile.h"
+#include "platform/profilewriter.h"
 #include "scriptedui.h"
 #include "settings/linetable.h"
 #include "testmachine.h"

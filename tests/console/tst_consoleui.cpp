@@ -6,7 +6,7 @@
 #include "app/mainlogic.h"
 #include "app/textutil.h"
 #include "platform/apperror.h"
-#include "platform/profile.h"
+#include "platform/profilewriter.h"
 #include "settings/linetable.h"
 #include "settings/loggersettings.h"
 #include "support/testsupport.h"

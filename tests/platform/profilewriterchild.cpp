@@ -7,9 +7,8 @@
 //   each round makes the save's numbered backup of the file
 
 #include "platform/apperror.h"
-#include "platform/profile.h"
-#include "settings/linetable.h"
-#include "settings/loggersettings.h"
+#include "platform/profilewriter.h"
+#include "settings/backup.h"
 
 #include <QString>
 
@@ -33,10 +32,8 @@ int main(int argc, char *argv[])
 {
     const QString path = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
     if (argc == 3 && std::strcmp(argv[2], "backup") == 0) {
-        TLineTable lines;
-        TLoggerSettings settings(lines, QStringLiteral("/nonexistent/logger.ini"));
         for (int round = 1; round <= RoundLimit; ++round) {
-            settings.BackupIniFile(path);
+            BackupIniFile(path);
             Report(round);
         }
         return 0;

@@ -1,7 +1,9 @@
 #include "platform/apperror.h"
 #include "platform/characterrule.h"
 #include "platform/profile.h"
+#include "platform/profilewriter.h"
 #include "platform/textencoding.h"
+#include "support/documentbytes.h"
 #include "support/testsupport.h"
 
 #include <QFile>
@@ -230,6 +232,10 @@ void TstProfileDocument::integerRule_data()
     QTest::newRow("largest hex") << "0x7FFFFFFF" << std::optional<qint32>(2147483647);
     QTest::newRow("above 32 bits") << "2147483648" << none;
     QTest::newRow("below 32 bits") << "-2147483649" << none;
+    QTest::newRow("hex below 32 bits") << "-0x80000001" << none;
+    QTest::newRow("dollar hex below 32 bits") << "-$80000001" << none;
+    QTest::newRow("-2^32, 0 in 32 bits") << "-4294967296" << none;
+    QTest::newRow("very long negative") << "-99999999999999999999999" << none;
     QTest::newRow("hex above 32 bits") << "0xFFFFFFFF" << none;
     QTest::newRow("very long") << "99999999999999999999999" << none;
     QTest::newRow("letters") << "abc" << none;
@@ -311,25 +317,30 @@ void TstProfileDocument::encodings()
 
     TProfileDocument document = TProfileDocument::FromBytes(file);
     QCOMPARE(document.Encoding(), encoding);
-    QCOMPARE(document.HasByteOrderMark(), bom);
-    QCOMPARE(document.LineEnding(), lineEnding);
+    QCOMPARE(Platform::DetectEncoding(file).Encoding, encoding);
+    QCOMPARE(Platform::DetectEncoding(file).MarkBytes > 0, bom);
     QCOMPARE(document.Value(u"s", u"K"), value);
-    QCOMPARE(document.ToBytes(), file);
+    QCOMPARE(DocumentBytes(document), file);
 
     // New text goes out in the file's own encoding and line breaks, after the
     // untouched bytes of the old lines.
     const QString written = QString::fromUtf8("\xC3\xA9\xE2\x82\xAC");
     document.WriteString(QStringLiteral("S"), QStringLiteral("n"), written);
     document.WriteString(QStringLiteral("T"), QStringLiteral("m"), QStringLiteral("1"));
-    const QByteArray bytes = document.ToBytes();
+    const QByteArray bytes = DocumentBytes(document);
     QVERIFY(bytes.startsWith(file));
     const TProfileDocument reread = TProfileDocument::FromBytes(bytes);
     QCOMPARE(reread.Encoding(), encoding);
-    QCOMPARE(reread.HasByteOrderMark(), bom);
+    QCOMPARE(Platform::DetectEncoding(bytes).MarkBytes > 0, bom);
     QCOMPARE(reread.Value(u"S", u"k"), value);
     QCOMPARE(reread.Value(u"S", u"n"), written);
     QCOMPARE(reread.Value(u"T", u"m"), QStringLiteral("1"));
-    QVERIFY(bytes.endsWith(lineEnding));
+    // The added lines end in the line break the file's first line ends in.
+    const QString one = QStringLiteral("1");
+    const QByteArray lastValue = encoding == TTextEncoding::Utf16LE   ? Utf16(one, true).mid(2)
+                                 : encoding == TTextEncoding::Utf16BE ? Utf16(one, false).mid(2)
+                                                                      : one.toLatin1();
+    QVERIFY(bytes.endsWith(lastValue + lineEnding));
 }
 
 void TstProfileDocument::codePageWithoutByteOrderMark_data()
@@ -398,7 +409,7 @@ void TstProfileDocument::codePageWithoutByteOrderMark()
     QCOMPARE(document.Encoding(), encoding);
     QCOMPARE(document.ReadString(u"Line01", u"ChannelName", QString()), old);
     document.WriteString(QStringLiteral("Line02"), QStringLiteral("ChannelName"), written);
-    QCOMPARE(document.ToBytes(), expected);
+    QCOMPARE(DocumentBytes(document), expected);
     const TProfileDocument reread = TProfileDocument::FromBytes(expected);
     QCOMPARE(reread.Encoding(), encoding);
     QCOMPARE(reread.Value(u"Line02", u"ChannelName"), written);
@@ -439,7 +450,7 @@ void TstProfileDocument::valuesReadBackExactly()
         TProfileDocument document = TProfileDocument::FromBytes(file);
         document.WriteString(QStringLiteral("S"), QStringLiteral("k"), value);
         QCOMPARE(document.Value(u"S", u"k"), value);
-        const QByteArray bytes = document.ToBytes();
+        const QByteArray bytes = DocumentBytes(document);
         QCOMPARE(bytes, "[S]\n" + line + '\n');
         QCOMPARE(TProfileDocument::FromBytes(bytes).Value(u"S", u"k"), value);
     }
@@ -483,7 +494,7 @@ void TstProfileDocument::plainCharactersReadBack()
     TProfileDocument document = TProfileDocument::FromBytes(file);
     for (qsizetype i = 0; i < values.size(); ++i)
         document.WriteString(QStringLiteral("A"), QString::number(i), values[i]);
-    const TProfileDocument reread = TProfileDocument::FromBytes(document.ToBytes());
+    const TProfileDocument reread = TProfileDocument::FromBytes(DocumentBytes(document));
     QCOMPARE(reread.Encoding(), encoding);
     for (qsizetype i = 0; i < values.size(); ++i) {
         const std::optional<QString> read = reread.Value(u"A", QString::number(i));
@@ -532,7 +543,7 @@ void TstProfileDocument::lineBreaksAreNeverWritten()
     const QByteArray file("[Line01]\r\nChannelName=Desk\r\nMode=VOX\r\n");
     TProfileDocument document = TProfileDocument::FromBytes(file);
     QVERIFY_THROWS_EXCEPTION(EAppError, document.WriteString(section, key, value));
-    QCOMPARE(document.ToBytes(), file);
+    QCOMPARE(DocumentBytes(document), file);
 
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
@@ -556,7 +567,7 @@ void TstProfileDocument::untouchedFixtureRoundTrips()
 {
     for (const char *name : {"recorder.ini", "recorder-lf.ini", "mixed-endings.ini"}) {
         const QByteArray file = Fixture(QString::fromLatin1(name));
-        QCOMPARE(TProfileDocument::FromBytes(file).ToBytes(), file);
+        QCOMPARE(DocumentBytes(TProfileDocument::FromBytes(file)), file);
     }
 }
 
@@ -583,7 +594,8 @@ void TstProfileDocument::writtenFixtureChangesOnlyWrittenLines()
         const QString fixture = QString::fromLatin1(name);
         TProfileDocument document = TProfileDocument::FromBytes(Fixture(fixture));
         Apply(document, writes);
-        QCOMPARE(document.ToBytes(), Fixture(fixture.chopped(4) + QStringLiteral(".written.ini")));
+        QCOMPARE(DocumentBytes(document),
+                 Fixture(fixture.chopped(4) + QStringLiteral(".written.ini")));
     }
 }
 
@@ -671,7 +683,7 @@ void TstProfileDocument::writePlacement()
 
     TProfileDocument document = TProfileDocument::FromBytes(file);
     Apply(document, writes);
-    QCOMPARE(document.ToBytes(), expected);
+    QCOMPARE(DocumentBytes(document), expected);
 }
 
 void TstProfileDocument::writtenValuesReadBack()
@@ -699,7 +711,7 @@ void TstProfileDocument::manyAddedKeys()
                                  QString::number(line));
         }
     }
-    const TProfileDocument reread = TProfileDocument::FromBytes(document.ToBytes());
+    const TProfileDocument reread = TProfileDocument::FromBytes(DocumentBytes(document));
     for (const int line : {1, 9, 10, 99, 100, 1234, 2400}) {
         for (const QString &key : keys) {
             QCOMPARE(reread.Value(QStringLiteral("LINE%1").arg(line, 2, 10, QLatin1Char('0')), key),
@@ -737,7 +749,7 @@ void TstProfileDocument::sectionsOfEverySize()
              QStringLiteral("v%1").arg(keys - 1));
 
     document.WriteString(QStringLiteral("S"), QStringLiteral("k0"), QStringLiteral("v0"));
-    QCOMPARE(document.ToBytes(), file);
+    QCOMPARE(DocumentBytes(document), file);
     document.WriteString(QStringLiteral("s"), QStringLiteral("K1"), QStringLiteral("new"));
     for (int k = 0; k < added; ++k)
         document.WriteString(QStringLiteral("S"), QStringLiteral("add%1").arg(k),
@@ -752,7 +764,7 @@ void TstProfileDocument::sectionsOfEverySize()
     for (int k = 0; k < added; ++k)
         lines += "add" + QByteArray::number(k) + "=" + QByteArray::number(k) + "\r\n";
     expected.replace("K1=repeated\r\n", "K1=repeated\r\n" + lines);
-    QCOMPARE(document.ToBytes(), expected);
+    QCOMPARE(DocumentBytes(document), expected);
     const TProfileDocument reread = TProfileDocument::FromBytes(expected);
     for (int k = 0; k < added; ++k)
         QCOMPARE(reread.Value(u"S", QStringLiteral("ADD%1").arg(k)), QString::number(k));
@@ -791,11 +803,11 @@ void TstProfileDocument::hostileInput()
     QFETCH(std::optional<QString>, value);
 
     TProfileDocument document = TProfileDocument::FromBytes(file);
-    QCOMPARE(document.ToBytes(), file);
+    QCOMPARE(DocumentBytes(document), file);
     QCOMPARE(document.Value(u"A", u"k"), value);
     document.WriteString(QStringLiteral("A"), QStringLiteral("k"), QStringLiteral("new"));
     document.WriteString(QStringLiteral("Z"), QStringLiteral("z"), QStringLiteral("last"));
-    const TProfileDocument reread = TProfileDocument::FromBytes(document.ToBytes());
+    const TProfileDocument reread = TProfileDocument::FromBytes(DocumentBytes(document));
     QCOMPARE(reread.Value(u"Z", u"z"), QStringLiteral("last"));
 }
 
@@ -829,7 +841,7 @@ void TstProfileDocument::hugeFile()
     const QString last = QStringLiteral("line%1").arg(sections - 1);
     QCOMPARE(document->Value(last, u"channelname"), QStringLiteral("Line %1").arg(sections - 1));
     QCOMPARE(document->ReadInteger(u"Line0", u"MaxMegabytes", 0), 100);
-    QCOMPARE(document->ToBytes().size(), size);
+    QCOMPARE(DocumentBytes(*document).size(), size);
 }
 
 // Loading reads a regular file, through links, and refuses anything else
@@ -891,7 +903,7 @@ void TstProfileDocument::randomDocumentsKeepUnwrittenKeys()
             file = Utf16(text, random.bounded(2) == 0);
         }
         const TProfileDocument original = TProfileDocument::FromBytes(file);
-        QCOMPARE(original.ToBytes(), file);
+        QCOMPARE(DocumentBytes(original), file);
 
         TProfileDocument document = TProfileDocument::FromBytes(file);
         QHash<QString, QString> written; // "SECTION|KEY" -> value
@@ -904,7 +916,7 @@ void TstProfileDocument::randomDocumentsKeepUnwrittenKeys()
             document.WriteString(section, key, value);
             written.insert(section.toUpper() + u'|' + key.toUpper(), value);
         }
-        const TProfileDocument reread = TProfileDocument::FromBytes(document.ToBytes());
+        const TProfileDocument reread = TProfileDocument::FromBytes(DocumentBytes(document));
         for (const QString &section : sections) {
             for (const QString &key : keys) {
                 const auto found = written.constFind(section.toUpper() + u'|' + key.toUpper());

@@ -1,6 +1,8 @@
 #include "platform/apperror.h"
 #include "platform/fileops.h"
 #include "platform/profile.h"
+#include "platform/profilewriter.h"
+#include "support/documentbytes.h"
 #include "support/testsupport.h"
 
 #include <QDir>
@@ -38,7 +40,7 @@ QByteArray AfterRound(const QByteArray &start, int round)
     document.WriteString(QStringLiteral("System"), QStringLiteral("Device"), value);
     for (int key = 0; key < ChildKeyCount; ++key)
         document.WriteString(QStringLiteral("Round"), QStringLiteral("K%1").arg(key), value);
-    return document.ToBytes();
+    return DocumentBytes(document);
 }
 
 // The recorder's own rewrite of its file in round `round`: its sections and
@@ -55,7 +57,7 @@ QByteArray AfterSave(const QByteArray &start, int save)
 {
     TProfileDocument document = TProfileDocument::FromBytes(start);
     document.WriteString(QStringLiteral("Wizard"), QStringLiteral("Save"), QString::number(save));
-    return document.ToBytes();
+    return DocumentBytes(document);
 }
 
 void YieldTimes(quint32 times)

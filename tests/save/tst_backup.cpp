@@ -3,8 +3,7 @@
 
 #include "support/testsupport.h"
 
-#include "settings/linetable.h"
-#include "settings/loggersettings.h"
+#include "settings/backup.h"
 #include "settings/settingutil.h"
 
 #include <QtTest>
@@ -59,10 +58,8 @@ void TestBackup::lowestFreeSlot()
     QVERIFY(machine.PutIni(IniBytes));
     for (const int slot : taken)
         QVERIFY(WriteBytes(machine.BackupPath(slot), "old"));
-    TLineTable lines;
-    TLoggerSettings settings(lines, GetLoggerIniPath());
 
-    settings.BackupIniFile(GetLoggerIniPath());
+    BackupIniFile(GetLoggerIniPath());
 
     for (int slot = 0; slot < 1000; ++slot) {
         const QByteArray want = slot == expected       ? IniBytes
@@ -95,10 +92,8 @@ void TestBackup::linksCountAsTaken()
     if (!dangling)
         QVERIFY(WriteBytes(target, "victim"));
     QVERIFY(QFile::link(target, machine.BackupPath(0)));
-    TLineTable lines;
-    TLoggerSettings settings(lines, GetLoggerIniPath());
 
-    settings.BackupIniFile(GetLoggerIniPath());
+    BackupIniFile(GetLoggerIniPath());
 
     QCOMPARE(ReadBytes(machine.BackupPath(1)), IniBytes);
     QCOMPARE(QFileInfo::exists(target), !dangling);
@@ -109,15 +104,13 @@ void TestBackup::linksCountAsTaken()
 void TestBackup::missingIniLeavesSlotFree()
 {
     TScratchPrefix machine;
-    TLineTable lines;
-    TLoggerSettings settings(lines, GetLoggerIniPath());
 
-    settings.BackupIniFile(GetLoggerIniPath());
+    BackupIniFile(GetLoggerIniPath());
 
     QCOMPARE(QDir(machine.WindowsFolder()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
              QStringList{});
     QVERIFY(machine.PutIni(IniBytes));
-    settings.BackupIniFile(GetLoggerIniPath());
+    BackupIniFile(GetLoggerIniPath());
     QCOMPARE(ReadBytes(machine.BackupPath(0)), IniBytes);
 }
 
@@ -145,10 +138,8 @@ void TestBackup::extensionIsReplaced()
     QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("a.d")));
     const QString path = dir.filePath(file);
     QVERIFY(WriteBytes(path, IniBytes));
-    TLineTable lines;
-    TLoggerSettings settings(lines, dir.filePath(QStringLiteral("missing.ini")));
 
-    settings.BackupIniFile(path);
+    BackupIniFile(path);
 
     QCOMPARE(ReadBytes(dir.filePath(backup)), IniBytes);
 }

@@ -117,6 +117,12 @@ void TestBudget::budgetScalesQuotas_data()
     QTest::newRow("total 0 is floored: nothing touched")
         << QList{free1000} << false << 0 << fourOf400 << QList<int>{400, 400, 400, 400} << 0 << 1
         << QStringList{};
+    // Hostile quotas can sum below zero; the floor keeps the ratio from
+    // turning negative and shrinking every quota.
+    QTest::newRow("negative total is floored: nothing touched")
+        << QList{free1000} << false << -1600
+        << QStringList{"VOX:-400", "VOX:-400", "VOX:-400", "VOX:-400"}
+        << QList<int>{-400, -400, -400, -400} << -1600 << 1 << QStringList{};
     QTest::newRow("volume unmeasurable at the start: nothing touched")
         << QList{TVolumeAnswer{}} << false << 1600 << fourOf400 << QList<int>{400, 400, 400, 400}
         << 1600 << 1 << QStringList{};

@@ -74,6 +74,7 @@ private slots:
     void missingBackupIsNamed();
     void ownerKeptWhoeverSaves_data();
     void ownerKeptWhoeverSaves();
+    void readOnlyFolderRefusesTheSave();
 };
 
 void TestSaveFile::savedFileMatches_data()
@@ -456,6 +457,47 @@ void TestSaveFile::ownerKeptWhoeverSaves()
                    &backup) == 0);
     QCOMPARE(backup.st_mode & 07777, mode_t(0666));
     QCOMPARE(HiddenEntries(folder), QStringList());
+}
+
+// A user other than root saves a file anyone may write in a folder that
+// user may not write: no backup can be made there, and the file could only
+// be written in place, which is never done without a backup. Nothing is
+// written. (Root ignores the folder's permissions, so the test runs the save
+// as another user.)
+void TestSaveFile::readOnlyFolderRefusesTheSave()
+{
+    if (::geteuid() != 0)
+        QSKIP("needs the superuser to save as another user");
+    constexpr uid_t Nobody = 65534;
+    QTemporaryDir dir;
+    QVERIFY(::chmod(QFile::encodeName(dir.path()).constData(), 0755) == 0);
+    const QString folder = dir.filePath(QStringLiteral("readonly"));
+    QVERIFY(QDir().mkdir(folder));
+    const QString ini = folder + QStringLiteral("/logger.ini");
+    QVERIFY(WriteBytes(ini, Fixture("pq5.ini")));
+    QVERIFY(::chmod(QFile::encodeName(ini).constData(), 0666) == 0);
+    QVERIFY(::chmod(QFile::encodeName(folder).constData(), 0555) == 0);
+
+    const pid_t child = ::fork();
+    QVERIFY(child >= 0);
+    if (child == 0) {
+        if (::setgroups(0, nullptr) != 0 || ::setgid(Nobody) != 0 || ::setuid(Nobody) != 0)
+            ::_exit(2);
+        TLineTable lines;
+        TLoggerSettings settings(lines, ini);
+        settings.MinDiskFreeSpace = 1234;
+        const TSaveResult result = settings.SaveSettings();
+        const bool refused = result.FailedUnits == QStringList{QStringLiteral("logger.ini")} &&
+                             result.BackupFile.isEmpty() && !result.BackupError.isEmpty();
+        ::_exit(refused ? 0 : 1);
+    }
+    int status = 0;
+    QVERIFY(::waitpid(child, &status, 0) == child);
+    QVERIFY(WIFEXITED(status));
+    QCOMPARE(WEXITSTATUS(status), 0);
+    QCOMPARE(ReadBytes(ini), Fixture("pq5.ini"));
+    QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{QStringLiteral("logger.ini")});
 }
 
 QTEST_GUILESS_MAIN(TestSaveFile)

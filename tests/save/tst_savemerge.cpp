@@ -2,6 +2,7 @@
 // changed since the load stays unless this save changed the same key, which
 // is then reported; a dry run says the same without writing.
 
+#include "support/documentbytes.h"
 #include "support/testsupport.h"
 
 #include "platform/profile.h"
@@ -30,7 +31,7 @@ QByteArray Edited(QByteArray bytes, const QStringList &edits)
         document.WriteString(edit.left(slash), edit.mid(slash + 1, equals - slash - 1),
                              edit.mid(equals + 1));
     }
-    return document.ToBytes();
+    return DocumentBytes(document);
 }
 
 // "N:Field=value" sets a field of row N (1-based) as text, "IsdnPri=N" the

@@ -1,5 +1,6 @@
 #include "platform/apperror.h"
 #include "settings/linetable.h"
+#include "support/linetablesupport.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -80,7 +81,7 @@ private slots:
         table.Post();
         for (int f = 1; f < LineFieldCount; ++f) {
             const auto field = static_cast<TLineField>(f);
-            QVERIFY2(table.IsNull(field), qPrintable(TLineTable::FieldName(field)));
+            QVERIFY2(CurrentIsNull(table, field), qPrintable(TLineTable::FieldName(field)));
             QCOMPARE(table.AsString(field), QString());
             QCOMPARE(table.AsInteger(field), 0);
             QCOMPARE(table.AsBoolean(field), false);
@@ -139,14 +140,14 @@ private slots:
         table.Edit();
         if (!stored.isValid()) {
             QVERIFY_THROWS_EXCEPTION(EAppError, table.SetString(field, text));
-            QVERIFY(table.IsNull(field));
+            QVERIFY(CurrentIsNull(table, field));
             return;
         }
         if (stored.isNull()) // emptying: start from a value
             table.SetString(field, QStringLiteral("7"));
         table.SetString(field, text);
         table.Post();
-        QCOMPARE(table.IsNull(field), stored.isNull());
+        QCOMPARE(CurrentIsNull(table, field), stored.isNull());
         if (!stored.isNull())
             QCOMPARE(table.Value(0, field), stored);
     }
@@ -233,7 +234,8 @@ private slots:
         QFETCH(QString, text);
         QFETCH(QString, refusal);
         TLineTable table;
-        QCOMPARE(table.TextEncoding(), Platform::TTextEncoding::Windows1252);
+        // Until a load says otherwise, the table holds what the recorder's code page holds.
+        QVERIFY(table.TextRefusal(QString(QChar(0x03A9))).endsWith(u"which is in Windows-1252."));
         table.SetTextEncoding(encoding);
         QCOMPARE(table.TextRefusal(text), refusal);
     }
@@ -252,7 +254,7 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(EAppError, table.SetBoolean(F::Timeout, true));
         QVERIFY_THROWS_EXCEPTION(EAppError, table.SetInteger(F::NotUsed, 1));
         table.Clear(F::MaxMegabytes);
-        QVERIFY(table.IsNull(F::MaxMegabytes));
+        QVERIFY(CurrentIsNull(table, F::MaxMegabytes));
     }
 
     void writesNeedEditOrInsert()
@@ -267,7 +269,6 @@ private slots:
         QCOMPARE(Labels(table), QStringList({"L1", "L2"}));
 
         TLineTable closed;
-        QVERIFY(!closed.IsOpen());
         QVERIFY_THROWS_EXCEPTION(EAppError, closed.Append());
         TLineTable empty;
         empty.Open();
@@ -368,7 +369,7 @@ private slots:
         table.Cancel();
 
         QCOMPARE(table.AsString(F::Mode), QStringLiteral("VOX"));
-        QVERIFY(table.IsNull(F::NotUsed));
+        QVERIFY(CurrentIsNull(table, F::NotUsed));
         QCOMPARE(table.AsInteger(F::Timeout), 20);
         QSet<int> fields;
         for (const auto &args : changed) {

@@ -4,6 +4,7 @@
 #include "settings/linetable.h"
 #include "settings/loggersettings.h"
 
+#include "support/linetablesupport.h"
 #include "support/testsupport.h"
 
 #include <QTemporaryDir>
@@ -361,7 +362,7 @@ private slots:
         const TLineTable &lines = logger.Lines();
         QCOMPARE(lines.Value(0, F::Mode).isNull(), mode.isNull());
         QCOMPARE(lines.AsString(F::Mode), mode.toString());
-        QCOMPARE(lines.IsNull(F::NotUsed), !notUsed);
+        QCOMPARE(CurrentIsNull(lines, F::NotUsed), !notUsed);
         QCOMPARE(lines.AsBoolean(F::NotUsed), notUsed);
     }
 
@@ -389,6 +390,16 @@ private slots:
                                << -12;
         QTest::newRow("quoted") << QByteArray("MinDiskFreeSpace=\"2000\"")
                                 << QByteArray("VoxTimeout='8'") << 2000 << 8 << -30;
+        QTest::newRow("smallest 32-bit integer")
+            << QByteArray("MinDiskFreeSpace=-2147483648")
+            << QByteArray("VoxTimeout=-0x80000000\nVoxTriggerLevel=-$80000000") << -2147483647 - 1
+            << -2147483647 - 1 << -2147483647 - 1;
+        // Below -2^31 is no number, however it is written: never a value
+        // wrapped or held at the bound.
+        QTest::newRow("below 32 bits") << QByteArray("MinDiskFreeSpace=-2147483649")
+                                       << QByteArray("VoxTimeout=-0x80000001\n"
+                                                     "VoxTriggerLevel=-99999999999999999999")
+                                       << 5000 << 20 << -30;
     }
 
     void integers()
@@ -477,9 +488,13 @@ private slots:
         QFETCH(QByteArray, file);
         QFETCH(Platform::TTextEncoding, encoding);
         TScratchLogger logger(file);
-        logger.Lines().SetTextEncoding(Platform::TTextEncoding::Utf16BE);
+        // The other kind first, so that only the load can make the table
+        // take a character outside the code page as the file does.
+        const bool codePage = encoding == Platform::TTextEncoding::Windows1252;
+        logger.Lines().SetTextEncoding(codePage ? Platform::TTextEncoding::Utf16BE
+                                                : Platform::TTextEncoding::Windows1252);
         logger.Load();
-        QCOMPARE(logger.Lines().TextEncoding(), encoding);
+        QCOMPARE(logger.Lines().TextRefusal(QString(QChar(0x03A9))).isEmpty(), !codePage);
     }
 
     // Each channel's call analysis comes from its own section; a save of the
@@ -580,7 +595,7 @@ private slots:
         QCOMPARE(fresh.ChannelCount, 0);
         QVERIFY(!fresh.SimplePurgeMode);
         QCOMPARE(lines.RowCount(), 0);
-        QVERIFY(!lines.IsOpen());
+        QVERIFY_THROWS_EXCEPTION(EAppError, lines.Append()); // never opened
     }
 
     // Another program is part-way through rewriting logger.ini: the load

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "keylist.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+
+// The INI access object of a save: it holds the save's writes and applies
+// them to the file in one commit.
+namespace Platform {
+
+// What a save knew of a key before it wrote it: the value the file held when
+// the settings were loaded, and the value the save writes when nothing was
+// edited since.
+struct TKeyHistory
+{
+    std::optional<QString> Base;   // nullopt: the key was absent
+    std::optional<QString> Loaded; // nullopt: such a save does not write the key
+};
+
+// What a commit did to the file, or in a preview would do.
+struct TCommitReport
+{
+    TKeyList<TKeyChange> Changes; // in the order of their first write
+    TKeyList<TKeyConflict> Conflicts;
+    QStringList RefusedUnits; // groups left out whole: the file could not hold a value
+    QString Refusal;          // why the last of them was left out
+};
+
+// The INI access object of a save: holds the path and the writes; Flush
+// applies them to the file as it is on disk at that moment and commits the
+// result atomically.
+class TProfileWriter
+{
+public:
+    virtual ~TProfileWriter() = default;
+    // The writes from here to the next unit stand or fall together when they
+    // are applied: a unit holding a value that the file as it is then
+    // cannot hold is left out whole.
+    virtual void BeginUnit(const QString & /*unit*/) {}
+    // Throws EAppError when the file system refuses the write.
+    virtual void WriteString(const QString &section, const QString &key, const QString &value) = 0;
+    // The same write, merged when it is applied with what the file holds
+    // then (theirs): when theirs differs from history.Base, another program
+    // changed the key since the load; the write is then dropped when value
+    // equals history.Loaded (nobody here changed it), and otherwise made and
+    // reported as a conflict unless theirs is value already.
+    virtual void WriteMerged(const QString &section, const QString &key, const QString &value,
+                             const TKeyHistory & /*history*/)
+    {
+        WriteString(section, key, value);
+    }
+    // Commits every write so far; throws EAppError when that fails.
+    virtual void Flush() = 0;
+    // No backup of the file exists, for that reason: a commit that could
+    // only write the file in place refuses instead.
+    virtual void SetNoBackup(const QString &reason) { (void)reason; }
+    // Applies every write so far to the file as it is now, as Flush would,
+    // and writes nothing.
+    virtual void Preview() {}
+    // What the last successful Flush or Preview did.
+    virtual TCommitReport TakeReport() { return {}; }
+};
+
+std::unique_ptr<TProfileWriter> OpenProfileWriter(const QString &path);
+
+} // namespace Platform
