@@ -35,8 +35,6 @@ QString NormalisedMode(const QString &mode)
     return result;
 }
 
-const QString IniName = QStringLiteral("logger.ini");
-
 // The file's content once nobody is writing it, read again under the save's
 // attempt rule while somebody is; nullopt with the problem set when no
 // steady read came, and with no problem when the file cannot be read at all.
@@ -51,7 +49,7 @@ std::optional<QByteArray> ReadSteadyContent(const QString &path, QString &proble
     }
     problem = QStringLiteral("%1 could not be loaded: another program kept writing it for %2 "
                              "seconds; nothing was loaded.")
-                  .arg(IniName)
+                  .arg(LoggerIniName())
                   .arg(MaxAttempts * RetryPauseMs / 1000);
     return std::nullopt;
 }
@@ -81,7 +79,7 @@ void TLoggerSettings::LoadSettings()
     if (!Platform::FileExists(IniFileName)) {
         LoggerModel = NoLoggerModel;
         if (const QString kind = Platform::SpecialFileKind(IniFileName); !kind.isEmpty())
-            LoadProblem = QStringLiteral("%1 is %2, not a file").arg(IniName, kind);
+            LoadProblem = QStringLiteral("%1 is %2, not a file").arg(LoggerIniName(), kind);
         return;
     }
     // Never built from a file another program is part-way through writing:
