@@ -18,11 +18,6 @@ enum : quint8 {
 
 } // namespace
 
-void TLoadedWrites::Clear()
-{
-    *this = TLoadedWrites();
-}
-
 void TLoadedWrites::BeginUnit()
 {
     m_units.push_back(m_log.size());

@@ -20,7 +20,6 @@
 class TLoadedWrites
 {
 public:
-    void Clear();
     // The records that follow belong to the next unit.
     void BeginUnit();
     void Add(const QString &section, const QString &key, const std::optional<QString> &loaded,

@@ -132,39 +132,52 @@ void TLoggerSettings::LoadSettings()
     lines.Empty();
     // Names are typed in what the file can hold, so that a save writes them as typed.
     lines.SetTextEncoding(ini.Encoding());
+    // Kept aside until the load is through, so that a load that fails
+    // leaves the record of the last one.
+    TLoadedWrites loaded;
+    RecordLoadedSettings(ini, loaded);
     for (int n = 1; n <= ChannelCount; ++n) {
         const QString key = LineSectionName(n);
+        // Read once: they fill the row, and they are what its save merges from.
+        const TSavedLineValues file = ReadSavedLineValues(ini, key);
+        const auto text = [&file](TLineField field, const QString &defaultValue) {
+            return file[SavedKeyAt(field)].value_or(defaultValue);
+        };
+        const auto integer = [&file](TLineField field, qint32 defaultValue) {
+            const std::optional<QString> &value = file[SavedKeyAt(field)];
+            return value ? Platform::ParseProfileInteger(*value).value_or(defaultValue)
+                         : defaultValue;
+        };
         lines.Append();
         lines.SetString(TLineField::Line, key);
-        lines.SetString(TLineField::LineName, ini.ReadString(key, u"ChannelName", QString()));
+        lines.SetString(TLineField::LineName, text(TLineField::LineName, QString()));
         lines.SetString(TLineField::Type, QStringLiteral("Phone"));
-        lines.SetInteger(TLineField::Timeout, ini.ReadInteger(key, u"VoxTimeout", 20));
+        lines.SetInteger(TLineField::Timeout, integer(TLineField::Timeout, 20));
         // One read serves both uses of the quota: the row shows 100 for a
         // channel without one, the total counts it as 0.
-        const std::optional<QString> quotaText = ini.Value(key, u"MaxMegabytes");
+        const std::optional<QString> &quotaText = file[SavedKeyAt(TLineField::MaxMegabytes)];
         const std::optional<qint32> quota =
             quotaText ? Platform::ParseProfileInteger(*quotaText) : std::nullopt;
         lines.SetInteger(TLineField::MaxMegabytes, quota.value_or(100));
         total += quota.value_or(0);
         try {
-            lines.SetInteger(TLineField::TriggerLevel,
-                             ini.ReadInteger(key, u"VoxTriggerLevel", -30));
+            lines.SetInteger(TLineField::TriggerLevel, integer(TLineField::TriggerLevel, -30));
         } catch (const EAppError &) {
             lines.SetInteger(TLineField::TriggerLevel,
                              LoggerModelOf(LoggerModel).WideTrigger ? -18 : -30);
         }
-        const QString mode =
-            NormalisedMode(ini.ReadString(key, u"Mode", QString::fromUtf16(VoxMode)));
+        const QString mode = NormalisedMode(text(TLineField::Mode, QString::fromUtf16(VoxMode)));
         lines.SetString(TLineField::Mode, mode);
         if (mode == DisableMode)
             lines.SetBoolean(TLineField::NotUsed, true);
         // Each channel's own setting, so that a save writes back what the file says.
-        if (EqualsIgnoringAsciiCase(ini.ReadString(key, u"CallAnalysis", QString()), u"Yes"))
+        if (EqualsIgnoringAsciiCase(text(TLineField::EnableCallAnalysis, QString()), u"Yes"))
             lines.SetBoolean(TLineField::EnableCallAnalysis, true);
         lines.Post();
+        RecordLoadedRow(ini, n, file, loaded);
     }
     TotalMaxMegabytes = ClampToInt32(total);
-    RecordLoadedWrites(ini);
+    m_loadedWrites = std::move(loaded);
     lines.First();
 }
 

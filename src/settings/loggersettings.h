@@ -96,9 +96,16 @@ private:
     // Throws ETextRefused before the first write when a value can never be
     // written.
     void LineWrites(int position, const TWrite &write) const;
-    // Records, right after a load, what a save of the loaded model would
-    // write and what the file holds for those keys.
-    void RecordLoadedWrites(const Platform::TProfileDocument &ini);
+    // The file's values of the keys a save writes to the row of that section.
+    static TSavedLineValues ReadSavedLineValues(const Platform::TProfileDocument &ini,
+                                                const QString &section);
+    // Record, during a load, what a save of the loaded model would write and
+    // what the file holds for those keys: first the settings unit, then each
+    // row as it is loaded (the table's current row, with the file's values
+    // the load read for it).
+    void RecordLoadedSettings(const Platform::TProfileDocument &ini, TLoadedWrites &loaded) const;
+    void RecordLoadedRow(const Platform::TProfileDocument &ini, int position,
+                         const TSavedLineValues &file, TLoadedWrites &loaded) const;
 
     TLineTable *m_lines;
     TLoadedWrites m_loadedWrites;

@@ -1,15 +1,16 @@
+#include "settings/savesettings.h"
 #include "settings/backup.h"
 #include "settings/hourglass.h"
 #include "settings/linetable.h"
 #include "settings/loggersettings.h"
 #include "settings/retryrule.h"
-#include "settings/savesettings.h"
 #include "settings/settingutil.h"
 
 #include "platform/fileops.h"
 #include "platform/profile.h"
 #include "platform/profilewriter.h"
 
+#include <algorithm>
 #include <optional>
 #include <utility>
 
@@ -108,30 +109,47 @@ void TLoggerSettings::LineWrites(int position, const TWrite &write) const
         write(section, QStringLiteral("SignPattern"), QStringLiteral("11xx"));
 }
 
-void TLoggerSettings::RecordLoadedWrites(const Platform::TProfileDocument &ini)
+TSavedLineValues TLoggerSettings::ReadSavedLineValues(const Platform::TProfileDocument &ini,
+                                                      const QString &section)
 {
-    m_loadedWrites.Clear();
+    TSavedLineValues values;
+    for (size_t i = 0; i < SavedLineKeys.size(); ++i)
+        values[i] = ini.Value(section, LineKeyNames[i]);
+    return values;
+}
+
+void TLoggerSettings::RecordLoadedSettings(const Platform::TProfileDocument &ini,
+                                           TLoadedWrites &loaded) const
+{
     const auto record = [&](const QString &section, const QString &key, const QString &value) {
-        m_loadedWrites.Add(section, key, value, ini.Value(section, key));
+        loaded.Add(section, key, value, ini.Value(section, key));
     };
-    m_loadedWrites.BeginUnit();
+    loaded.BeginUnit();
     SettingsWrites(UseRelativeMinFreeSpace, IsdnPri, record);
     // The keys that the other choices write, with no loaded value: a save
     // that makes another choice writes them, and its merge needs their base.
     SettingsWrites(!UseRelativeMinFreeSpace, IsdnPri == 1 ? 0 : 1,
                    [&](const QString &section, const QString &key, const QString &) {
-                       if (!m_loadedWrites.Contains(0, section, key))
-                           m_loadedWrites.Add(section, key, std::nullopt, ini.Value(section, key));
+                       if (!loaded.Contains(0, section, key))
+                           loaded.Add(section, key, std::nullopt, ini.Value(section, key));
                    });
-    TLineTable &lines = *m_lines;
-    int position = 1;
-    for (lines.First(); !lines.Eof(); lines.Next(), ++position) {
-        m_loadedWrites.BeginUnit();
-        try {
-            LineWrites(position, record);
-        } catch (const Platform::ETextRefused &) {
-            // A row no save can write: nothing to merge.
-        }
+}
+
+void TLoggerSettings::RecordLoadedRow(const Platform::TProfileDocument &ini, int position,
+                                      const TSavedLineValues &file, TLoadedWrites &loaded) const
+{
+    // The row's keys are not looked up again: the load has just read them.
+    const auto record = [&](const QString &section, const QString &key, const QString &value) {
+        const auto saved = std::find(LineKeyNames.begin(), LineKeyNames.end(), key);
+        loaded.Add(section, key, value,
+                   saved != LineKeyNames.end() ? file[size_t(saved - LineKeyNames.begin())]
+                                               : ini.Value(section, key));
+    };
+    loaded.BeginUnit();
+    try {
+        LineWrites(position, record);
+    } catch (const Platform::ETextRefused &) {
+        // A row no save can write: nothing to merge.
     }
 }
 

@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <array>
+#include <optional>
 
 // What a save of the settings (TLoggerSettings::SaveSettings, made in this
 // unit) writes of each row, and what it reports.
@@ -27,6 +28,18 @@ inline constexpr std::array<TSavedLineKey, 6> SavedLineKeys = {{
     {TLineField::TriggerLevel, u"VoxTriggerLevel"},
     {TLineField::EnableCallAnalysis, u"CallAnalysis"},
 }};
+
+// The place in SavedLineKeys of the key that saves this field.
+constexpr size_t SavedKeyAt(TLineField field)
+{
+    size_t at = 0;
+    while (at < SavedLineKeys.size() && SavedLineKeys[at].Field != field)
+        ++at;
+    return at;
+}
+
+// The file's values of a row's SavedLineKeys, in their order (nullopt: no such key).
+using TSavedLineValues = std::array<std::optional<QString>, SavedLineKeys.size()>;
 
 // One key that a save changed in logger.ini (or, in a dry run, would
 // change), and a key where ours replaced another program's change.
