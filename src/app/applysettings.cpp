@@ -693,15 +693,6 @@ QString ChangeLine(const TKeyChange &change)
              Platform::JsonString(change.New));
 }
 
-// "[Line05] Mode: \"Disable\" (now \"VOX\")": the other program's value, then ours.
-QString ConflictLine(const TKeyConflict &conflict)
-{
-    return QStringLiteral("[%1] %2: %3 (now %4)")
-        .arg(conflict.Section, conflict.Key,
-             conflict.Theirs ? Platform::JsonString(*conflict.Theirs) : QStringLiteral("removed"),
-             Platform::JsonString(conflict.Ours));
-}
-
 QString ReportText(const TApplyReport &report)
 {
     QString out;
@@ -715,9 +706,11 @@ QString ReportText(const TApplyReport &report)
         out += report.DryRun
                    ? QStringLiteral("Would be written over another program's change since the "
                                     "load:\n")
-                   : QStringLiteral("Written over another program's change since the load:\n");
+                   : ConflictsHeading() + u'\n';
+    // Values in JSON notation, as in every line of this report.
+    const auto json = [](const QString &value) { return Platform::JsonString(value); };
     for (const TKeyConflict &conflict : report.Conflicts)
-        out += ConflictLine(conflict) + u'\n';
+        out += ConflictLine(conflict, json) + u'\n';
     if (!report.NotWritten.empty()) {
         out += QStringLiteral("Not written:\n");
         for (const TKeyChange &change : report.NotWritten)

@@ -1,8 +1,8 @@
 #include "app/savereport.h"
 
-#include <QStringList>
+#include "platform/winpath.h"
 
-#include <algorithm>
+#include <QStringList>
 
 namespace {
 
@@ -17,9 +17,7 @@ constexpr qsizetype NamedItems = 8;
 
 QString FileNameOf(const QString &path)
 {
-    const qsizetype folderEnd =
-        std::max({path.lastIndexOf(u'\\'), path.lastIndexOf(u'/'), path.lastIndexOf(u':')});
-    return path.mid(folderEnd + 1);
+    return path.mid(Platform::FileNameStart(path));
 }
 
 QString IncompleteSaveReport(const TSaveResult &result)
@@ -33,21 +31,30 @@ QString IncompleteSaveReport(const TSaveResult &result)
     return text;
 }
 
+QString ConflictsHeading()
+{
+    return QStringLiteral("Written over another program's change since the load:");
+}
+
+QString ConflictLine(const TKeyConflict &conflict, QString (*quote)(const QString &value))
+{
+    return QStringLiteral("[%1] %2: %3 (now %4)")
+        .arg(conflict.Section, conflict.Key,
+             conflict.Theirs ? quote(*conflict.Theirs) : QStringLiteral("removed"),
+             quote(conflict.Ours));
+}
+
 QString SaveNotes(const TSaveResult &result)
 {
     QStringList notes;
     if (!result.Conflicts.empty()) {
-        notes << QStringLiteral("Written over another program's change since the load:");
+        notes << ConflictsHeading();
+        const auto inQuotes = [](const QString &value) { return u'"' + value + u'"'; };
         qsizetype named = 0;
         for (const TKeyConflict &conflict : result.Conflicts) {
             if (named++ == NamedItems)
                 break;
-            notes << QStringLiteral("[%1] %2: \"%3\" (now \"%4\")")
-                         .arg(conflict.Section, conflict.Key, conflict.Theirs.value_or(QString()),
-                              conflict.Ours);
-            if (!conflict.Theirs)
-                notes.last() = QStringLiteral("[%1] %2: removed (now \"%3\")")
-                                   .arg(conflict.Section, conflict.Key, conflict.Ours);
+            notes << ConflictLine(conflict, inQuotes);
         }
         if (result.Conflicts.size() > NamedItems)
             notes << QStringLiteral("and %1 more").arg(result.Conflicts.size() - NamedItems);

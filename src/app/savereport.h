@@ -14,6 +14,14 @@ QString FileNameOf(const QString &path);
 // the parts of logger.ini that were not written, the first few by name.
 QString IncompleteSaveReport(const TSaveResult &result);
 
+// The heading above the keys a save wrote over another program's change.
+QString ConflictsHeading();
+
+// One such key: "[Line05] Mode: "Disable" (now "VOX")", the value the other
+// program had written ("removed" when it had removed the key), then ours,
+// each value as `quote` writes it.
+QString ConflictLine(const TKeyConflict &conflict, QString (*quote)(const QString &value));
+
 // What else the operator is told after a save: the keys where it wrote over
 // another program's change (the first few by name, with the value replaced),
 // and why no backup was made. Empty when there is nothing to tell.
