@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
+
 #include <sys/stat.h>
 
 namespace Platform {
@@ -94,6 +96,11 @@ bool FileExists(const QString &path)
 bool FolderExists(const QString &path)
 {
     return QFileInfo(ResolveWindowsPath(path)).isDir();
+}
+
+qsizetype FileNameStart(QStringView path)
+{
+    return std::max({path.lastIndexOf(u'\\'), path.lastIndexOf(u'/'), path.lastIndexOf(u':')}) + 1;
 }
 
 } // namespace Platform

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringView>
 
 // Windows paths of the recorder resolved on this machine. On Linux a path
 // "X:\rest" lives in a Wine-style prefix: $WINEPREFIX/dosdevices/x:/rest
@@ -18,6 +19,10 @@ QString WinePrefix();
 // that do not exist yet are appended as written, so the result may name a
 // file that is still to be created.
 QString ResolveWindowsPath(const QString &path);
+
+// Where the last component of a Windows or native path begins: after its
+// last "\", "/" or drive colon (0 when it has none).
+qsizetype FileNameStart(QStringView path);
 
 // True when a regular file (or a link to one) exists at the path.
 bool FileExists(const QString &path);

@@ -3,16 +3,13 @@
 #include "settings/settingutil.h"
 
 #include "platform/fileops.h"
-
-#include <algorithm>
+#include "platform/winpath.h"
 
 QString BackupName(const QString &iniFileName, int slot)
 {
-    const qsizetype folderEnd = std::max({iniFileName.lastIndexOf(QLatin1Char('\\')),
-                                          iniFileName.lastIndexOf(QLatin1Char('/')),
-                                          iniFileName.lastIndexOf(QLatin1Char(':'))});
     const qsizetype dot = iniFileName.lastIndexOf(QLatin1Char('.'));
-    const QString stem = dot > folderEnd ? iniFileName.left(dot) : iniFileName;
+    const QString stem =
+        dot >= Platform::FileNameStart(iniFileName) ? iniFileName.left(dot) : iniFileName;
     return stem + QStringLiteral(".%1").arg(slot, 3, 10, QLatin1Char('0'));
 }
 
