@@ -53,6 +53,30 @@ void ApplyChange(TLoggerSettings &settings, const QString &change)
         QFAIL(qPrintable(QStringLiteral("no model field ") + name));
 }
 
+// Saves the file, with MinDiskFreeSpace set to 1234, as user 65534 in a
+// child process (root ignores folder permissions, so only another user
+// shows what they deny); the child's exit status: 0 when `accepted` holds
+// for the result, 1 when not, 2 when the child could not become that user.
+int SaveAsAnotherUser(const QString &ini, bool (*accepted)(const TSaveResult &result))
+{
+    constexpr uid_t Nobody = 65534;
+    const pid_t child = ::fork();
+    if (child < 0)
+        return -1;
+    if (child == 0) {
+        if (::setgroups(0, nullptr) != 0 || ::setgid(Nobody) != 0 || ::setuid(Nobody) != 0)
+            ::_exit(2);
+        TLineTable lines;
+        TLoggerSettings settings(lines, ini);
+        settings.MinDiskFreeSpace = 1234;
+        ::_exit(accepted(settings.SaveSettings()) ? 0 : 1);
+    }
+    int status = 0;
+    if (::waitpid(child, &status, 0) != child || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
+}
+
 } // namespace
 
 class TestSaveFile : public QObject
@@ -417,7 +441,6 @@ void TestSaveFile::ownerKeptWhoeverSaves()
     QFETCH(int, folderMode);
     if (::geteuid() != 0)
         QSKIP("needs the superuser to save as another user");
-    constexpr uid_t Nobody = 65534;
     QTemporaryDir dir;
     QVERIFY(::chmod(QFile::encodeName(dir.path()).constData(), 0755) == 0);
     const QString folder = dir.filePath(QStringLiteral("shared"));
@@ -430,20 +453,8 @@ void TestSaveFile::ownerKeptWhoeverSaves()
     struct stat before = {};
     QVERIFY(::stat(QFile::encodeName(ini).constData(), &before) == 0);
 
-    const pid_t child = ::fork();
-    QVERIFY(child >= 0);
-    if (child == 0) {
-        if (::setgroups(0, nullptr) != 0 || ::setgid(Nobody) != 0 || ::setuid(Nobody) != 0)
-            ::_exit(2);
-        TLineTable lines;
-        TLoggerSettings settings(lines, ini);
-        settings.MinDiskFreeSpace = 1234;
-        ::_exit(settings.SaveSettings().Complete() ? 0 : 1);
-    }
-    int status = 0;
-    QVERIFY(::waitpid(child, &status, 0) == child);
-    QVERIFY(WIFEXITED(status));
-    QCOMPARE(WEXITSTATUS(status), 0);
+    QCOMPARE(SaveAsAnotherUser(ini, [](const TSaveResult &result) { return result.Complete(); }),
+             0);
 
     struct stat after = {};
     QVERIFY(::stat(QFile::encodeName(ini).constData(), &after) == 0);
@@ -468,7 +479,6 @@ void TestSaveFile::readOnlyFolderRefusesTheSave()
 {
     if (::geteuid() != 0)
         QSKIP("needs the superuser to save as another user");
-    constexpr uid_t Nobody = 65534;
     QTemporaryDir dir;
     QVERIFY(::chmod(QFile::encodeName(dir.path()).constData(), 0755) == 0);
     const QString folder = dir.filePath(QStringLiteral("readonly"));
@@ -478,23 +488,11 @@ void TestSaveFile::readOnlyFolderRefusesTheSave()
     QVERIFY(::chmod(QFile::encodeName(ini).constData(), 0666) == 0);
     QVERIFY(::chmod(QFile::encodeName(folder).constData(), 0555) == 0);
 
-    const pid_t child = ::fork();
-    QVERIFY(child >= 0);
-    if (child == 0) {
-        if (::setgroups(0, nullptr) != 0 || ::setgid(Nobody) != 0 || ::setuid(Nobody) != 0)
-            ::_exit(2);
-        TLineTable lines;
-        TLoggerSettings settings(lines, ini);
-        settings.MinDiskFreeSpace = 1234;
-        const TSaveResult result = settings.SaveSettings();
-        const bool refused = result.FailedUnits == QStringList{QStringLiteral("logger.ini")} &&
-                             result.BackupFile.isEmpty() && !result.BackupError.isEmpty();
-        ::_exit(refused ? 0 : 1);
-    }
-    int status = 0;
-    QVERIFY(::waitpid(child, &status, 0) == child);
-    QVERIFY(WIFEXITED(status));
-    QCOMPARE(WEXITSTATUS(status), 0);
+    const auto refused = [](const TSaveResult &result) {
+        return result.FailedUnits == QStringList{QStringLiteral("logger.ini")} &&
+               result.BackupFile.isEmpty() && !result.BackupError.isEmpty();
+    };
+    QCOMPARE(SaveAsAnotherUser(ini, refused), 0);
     QCOMPARE(ReadBytes(ini), Fixture("pq5.ini"));
     QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
              QStringList{QStringLiteral("logger.ini")});
