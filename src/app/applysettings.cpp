@@ -808,7 +808,7 @@ TSaveResult Save(TLoggerSettings &settings, TSaveMode mode)
         return settings.SaveSettings(mode);
     } catch (const EAppError &fault) {
         TSaveResult failed;
-        failed.FailedUnits << QStringLiteral("logger.ini");
+        failed.FailedUnits << LoggerIniName();
         failed.Reason = fault.Message();
         return failed;
     }
@@ -850,7 +850,7 @@ TApplyRun ApplyAndSave(TLoggerSettings &settings, const QString &iniPath, const 
         return Rendered(report, format);
 
     TSaveResult saved = Save(settings, dryRun ? TSaveMode::DryRun : TSaveMode::Write);
-    const bool committed = !saved.FailedUnits.contains(QStringLiteral("logger.ini"));
+    const bool committed = !saved.FailedUnits.contains(LoggerIniName());
     report.Changed = committed;
     report.Saved = !dryRun && saved.Complete();
     report.Backup = saved.BackupFile.isEmpty() ? QString() : FileNameOf(saved.BackupFile);
