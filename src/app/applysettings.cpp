@@ -850,8 +850,10 @@ TApplyRun ApplyAndSave(TLoggerSettings &settings, const QString &iniPath, const 
         return Rendered(report, format);
 
     TSaveResult saved = Save(settings, dryRun ? TSaveMode::DryRun : TSaveMode::Write);
+    // When every unit was given up the commit has nothing to write: the file
+    // is as it was, however the commit went.
     const bool committed = !saved.FailedUnits.contains(LoggerIniName());
-    report.Changed = committed;
+    report.Changed = committed && !saved.Changes.empty();
     report.Saved = !dryRun && saved.Complete();
     report.Backup = saved.BackupFile.isEmpty() ? QString() : FileNameOf(saved.BackupFile);
     report.BackupError = saved.BackupError;

@@ -48,15 +48,24 @@ QStringList Described(const QList<TApplyChange> &changes)
     return lines;
 }
 
-// Every write refused, the commit too.
+// Every write refused; the commit too, or it finds nothing to write (as on
+// a read-only file system).
 class TRefusingWriter : public Platform::TProfileWriter
 {
 public:
+    explicit TRefusingWriter(bool refuseCommit) : m_refuseCommit(refuseCommit) {}
     void WriteString(const QString &, const QString &, const QString &) override
     {
         throw EAppError(QStringLiteral("write refused"));
     }
-    void Flush() override { throw EAppError(QStringLiteral("flush refused")); }
+    void Flush() override
+    {
+        if (m_refuseCommit)
+            throw EAppError(QStringLiteral("flush refused"));
+    }
+
+private:
+    bool m_refuseCommit;
 };
 
 // A copy of a fixture in a folder of its own, so that a save and its backup
@@ -95,6 +104,7 @@ private slots:
     void faultsWriteNothing();
     void conflictsOfTheMergeAreReported_data();
     void conflictsOfTheMergeAreReported();
+    void incompleteSaveIsReported_data();
     void incompleteSaveIsReported();
 };
 
@@ -597,29 +607,51 @@ void TestApplySettings::conflictsOfTheMergeAreReported()
     QVERIFY(saved.contains("ChannelName=Front\nMode=Disable\n"));
 }
 
-// The save fails at its commit: what it would have changed is listed under
-// "Not written", from a dry run against the file as it is then.
+// The save writes nothing: what it would have changed is listed under "Not
+// written", from a dry run against the file as it is then, and the file is
+// not reported as changed.
+void TestApplySettings::incompleteSaveIsReported_data()
+{
+    QTest::addColumn<bool>("commitRefused");
+    QTest::newRow("the commit refused") << true;
+    QTest::newRow("every write refused, nothing left to commit") << false;
+}
+
 void TestApplySettings::incompleteSaveIsReported()
 {
+    QFETCH(bool, commitRefused);
     const TScratchIni ini(QStringLiteral("apply-pq5-saved.ini"));
     const TPauseRecorder pauses;
-    TLineTable lines;
-    TLoggerSettings settings(lines, ini.Path);
-    int writers = 0;
-    settings.WriterFactory = [&writers](const QString &path) {
-        return ++writers == 1 ? std::make_unique<TRefusingWriter>()
-                              : Platform::OpenProfileWriter(path);
+    const auto run = [&](TApplyFormat format) {
+        TLineTable lines;
+        TLoggerSettings settings(lines, ini.Path);
+        int writers = 0;
+        settings.WriterFactory = [&writers, commitRefused](const QString &path) {
+            return ++writers == 1 ? std::make_unique<TRefusingWriter>(commitRefused)
+                                  : Platform::OpenProfileWriter(path);
+        };
+        return ApplyAndSave(settings, ini.Path, Rows(R"({"Line": "Line01", "Timeout": 30})"),
+                            QStringLiteral("p.json"), false, format);
     };
-    const TApplyRun run =
-        ApplyAndSave(settings, ini.Path, Rows(R"({"Line": "Line01", "Timeout": 30})"),
-                     QStringLiteral("p.json"), false);
-    QCOMPARE(run.Status, IncompleteExitStatus);
-    QCOMPARE(run.Out, QStringLiteral("Not written:\n[Line01] VoxTimeout: \"20\" -> \"30\"\n"));
-    QVERIFY2(run.Err.startsWith(QStringLiteral("logger-wizard: The settings could not be "
-                                               "completely saved to logger.ini. Not written: "
-                                               "System, Line01, ")),
-             qPrintable(run.Err));
+
+    const TApplyRun text = run(TApplyFormat::Text);
+    QCOMPARE(text.Status, IncompleteExitStatus);
+    QCOMPARE(text.Out, QStringLiteral("Not written:\n[Line01] VoxTimeout: \"20\" -> \"30\"\n"));
+    QVERIFY2(text.Err.startsWith(QStringLiteral("logger-wizard: The settings could not be "
+                                                "completely saved to logger.ini. Not written: "
+                                                "System, Line01, ")),
+             qPrintable(text.Err));
     QVERIFY(!pauses.Pauses().isEmpty());
+
+    const TApplyRun json = run(TApplyFormat::Json);
+    QCOMPARE(json.Status, IncompleteExitStatus);
+    const QJsonObject report = QJsonDocument::fromJson(json.Out.toUtf8()).object();
+    QCOMPARE(report.value("changed"), QJsonValue(false));
+    QCOMPARE(report.value("saved"), QJsonValue(false));
+    QCOMPARE(report.value("changes"), QJsonValue(QJsonArray()));
+    QCOMPARE(report.value("not_written").toArray(),
+             QJsonArray({QJsonObject{
+                 {"section", "Line01"}, {"key", "VoxTimeout"}, {"old", "20"}, {"new", "30"}}}));
     QCOMPARE(ReadBytes(ini.Path), ini.Original);
 }
 
