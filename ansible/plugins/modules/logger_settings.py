@@ -259,7 +259,8 @@ def main():
     command = [binary, "--apply", "-", "--json"]
     if module.check_mode:
         command.append("--dry-run")
-    prefix = os.path.expanduser(params["prefix"])
+    # The option's type expands "~" and variables already.
+    prefix = params["prefix"]
     rc, out, err = module.run_command(
         command,
         data=json.dumps(build_plan(params)),
