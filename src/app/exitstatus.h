@@ -7,8 +7,8 @@
 inline constexpr int DoneExitStatus = 0;
 // What was asked could not be done in full: a save that could not write
 // everything (the window program: only at the end of an /auto run); --show
-// or the dry run of --apply could not read logger.ini; the terminal's input
-// or output could not be opened.
+// could not read logger.ini, or the dry run of --apply found that it could
+// not be read or written; the terminal's input or output could not be opened.
 inline constexpr int IncompleteExitStatus = 1;
 // A usage error, a scripted input line that fits no prompt, or (--apply)
 // faults in its file or a logger.ini that cannot be loaded; nothing was
