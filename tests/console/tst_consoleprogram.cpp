@@ -675,6 +675,14 @@ void TestConsoleProgram::keysAtATerminal_data()
                       "Line  Used\r\n  23  Line23  Trunk 23");
     QTest::newRow("a clamped value says so") << rku << lines + QByteArrayList{"set 5 Timeout 150\r"}
                                              << QByteArray("Timeout 150 is above 99: set to 99");
+    // The terminal runs without LANG, in the C locale; its text is UTF-8.
+    QTest::newRow("a letter beyond ASCII is taken as typed")
+        << rku << lines + QByteArrayList{"set 6 LineName Caf\xC3\xA9 \xC3\xBC\r"}
+        << QByteArray("Line06  Caf\xC3\xA9 \xC3\xBC");
+    // Pasted, a C1 control is a character to refuse, not a key to obey.
+    QTest::newRow("a C1 control is refused, not taken for a key")
+        << rku << lines + QByteArrayList{"set 7 LineName ab\xC2\x9F\r"}
+        << QByteArray("The control character U+009F");
     QTest::newRow("Enter shows the default it chose")
         << rku << saveQuestion + QByteArrayList{"\r"} << QByteArray("Yes\r\nSaved logger.ini");
     QTest::newRow("Ctrl-D at Save Changes?")
