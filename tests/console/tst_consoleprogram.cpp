@@ -448,6 +448,10 @@ void TestConsoleProgram::scriptLineThatFitsNoPrompt_data()
         << "text.ini" << console << "l\nset 1 LineName A\r[Zz]\rB\nok\ns\n"
         << "\"set 1 LineName A^M[Zz]^MB\" (LineName does not accept this text: The control "
            "character U+000D cannot be used in text.)";
+    // So is the value quoted in the refusal.
+    QTest::newRow("a control character in a refused value")
+        << "text.ini" << console << "l\nset 1 Timeout 5\x1b[31m\nok\ns\n"
+        << "(Timeout does not accept \"5^[[31m\": a whole number from 0 to 99.)";
     QTest::newRow("a name the code page cannot hold")
         << "text.ini" << console
         << QString::fromUtf8("l\nset 3 LineName \xC5\x81\xC3\xB3"
