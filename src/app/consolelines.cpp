@@ -214,7 +214,8 @@ void TConsoleLineSettings::Show()
 bool TConsoleLineSettings::Execute(const QString &command)
 {
     const QString text = TrimBlanks(command);
-    const qsizetype blank = text.indexOf(u' ');
+    const auto end = std::find_if(text.begin(), text.end(), IsBlank);
+    const qsizetype blank = end == text.end() ? -1 : end - text.begin();
     const QString first = blank < 0 ? text : text.left(blank);
     if (first.isEmpty())
         return true;

@@ -796,6 +796,8 @@ void TestConsoleUi::setNamesRowsAndFieldsAsShown_data()
     QTest::newRow("unquoted value: tabs and blanks at its ends dropped")
         << "set 3 LineName \t Front  desk \t" << 3 << f(TLineField::LineName)
         << name("Front  desk");
+    QTest::newRow("tabs between the words")
+        << "set\t3\tLineName\tFront desk" << 3 << f(TLineField::LineName) << name("Front desk");
     QTest::newRow("unquoted value: quote inside kept")
         << "set 3 LineName 5\" Desk" << 3 << f(TLineField::LineName) << name("5\" Desk");
     QTest::newRow("no-break space is no blank")
