@@ -490,6 +490,9 @@ void TestConsoleProgram::usageErrors_data()
 
     QTest::newRow("unknown option") << QStringList{"--console", "--frob"} << ""
                                     << "unknown option \"--frob\"; see --help";
+    QTest::newRow("an escape sequence in an option is shown, not sent")
+        << QStringList{"--console", "--fr\x1b[2Job"} << ""
+        << "unknown option \"--fr^[[2Job\"; see --help";
     QTest::newRow("unknown option with one dash and a value")
         << QStringList{"-frob=1", "--console"} << ""
         << "unknown option \"-frob\"; see --help";
@@ -863,6 +866,10 @@ void TestConsoleProgram::noDisplayStartsTheTerminal_data()
         << QStringList() << ":65000"
         << "logger-wizard: no window can be opened (could not connect to display :65000); using "
            "the terminal\n";
+    QTest::newRow("a display name with an escape sequence")
+        << QStringList() << ":65000\x1b[2J"
+        << "logger-wizard: no window can be opened (could not connect to display :65000^[[2J); "
+           "using the terminal\n";
     QTest::newRow("answers given, a display there")
         << QStringList{"--answer", "save-changes=no"} << ":65000" << QString();
 }
