@@ -4,6 +4,7 @@
 #include "app/exitstatus.h"
 #include "app/showsettings.h"
 #include "app/startup.h"
+#include "app/textutil.h"
 #include "version.h"
 
 #include <QCoreApplication>
@@ -23,7 +24,8 @@ int main(int argc, char *argv[])
         !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
     const TCommandLine line = ParseCommandLine(args, displayAvailable);
     if (!line.Error.isEmpty()) {
-        std::fprintf(stderr, "logger-wizard: %s\n", qPrintable(line.Error));
+        // The error quotes the argument: its control characters made visible.
+        std::fprintf(stderr, "logger-wizard: %s\n", qPrintable(PrintableText(line.Error)));
         return UsageExitStatus;
     }
     switch (line.Mode) {

@@ -305,7 +305,7 @@ void TConsoleIo::Refuse(const QString &hint)
     throw TScriptRejected(
         QStringLiteral("input line %1 does not fit the prompt \"%2\": \"%3\" (%4)")
             .arg(m_lineNumber)
-            .arg(PrintableText(prompt), PrintableText(m_lastLine), hint));
+            .arg(PrintableText(prompt), PrintableText(m_lastLine), PrintableText(hint)));
 }
 
 void Dispatch(TConsoleIo &io, const std::function<void()> &handler)

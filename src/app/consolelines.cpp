@@ -214,7 +214,8 @@ void TConsoleLineSettings::Show()
 bool TConsoleLineSettings::Execute(const QString &command)
 {
     const QString text = TrimBlanks(command);
-    const qsizetype blank = text.indexOf(u' ');
+    const auto end = std::find_if(text.begin(), text.end(), IsBlank);
+    const qsizetype blank = end == text.end() ? -1 : end - text.begin();
     const QString first = blank < 0 ? text : text.left(blank);
     if (first.isEmpty())
         return true;
@@ -533,7 +534,8 @@ void TConsoleLineSettings::SetCommand(const QString &arguments)
             m_io.Refuse(QStringLiteral("A value in double quotes ends with a double quote, "
                                        "for example: set %1 %2 \"  Front desk  \"")
                             .arg(rowText, fieldName));
-        else if (TLineTable::FieldKind(field) == TFieldKind::Text)
+        // "" is offered only where the empty value is taken: a name, not a choice.
+        else if (TLineRules::EditorValue(field, QString(), LoggerModel()))
             m_io.Refuse(QStringLiteral("%1 needs a value; write \"\" for an empty one: "
                                        "set %2 %1 \"\"")
                             .arg(fieldName, rowText));

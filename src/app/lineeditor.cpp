@@ -3,7 +3,9 @@
 #include "platform/asciicase.h"
 
 #include <histedit.h>
+#include <langinfo.h>
 
+#include <clocale>
 #include <cstring>
 #include <string>
 
@@ -128,6 +130,11 @@ TCompletion CompleteWord(const QString &word, const QStringList &candidates)
 
 TLineEditor::TLineEditor() : m_state(std::make_unique<TState>())
 {
+    // The terminal's lines are read and written as UTF-8 whatever the locale
+    // says. In a locale of another character set (the C locale, where LANG is
+    // unset) the library would drop every character beyond ASCII as typed.
+    if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0)
+        std::setlocale(LC_CTYPE, "C.UTF-8");
     TState &state = *m_state;
     state.Editor = el_init("logger-wizard", stdin, stdout, stderr);
     state.Lines = history_init();
@@ -154,6 +161,13 @@ TLineEditor::TLineEditor() : m_state(std::make_unique<TState>())
     for (const char *end : {"\033[F", "\033OF", "\033[4~", "\033[8~"})
         el_set(editor, EL_BIND, end, "ed-move-to-end", nullptr);
     el_set(editor, EL_BIND, "\033[3~", "ed-delete-next-char", nullptr);
+    // A C1 control (U+0080 to U+009F, pasted) is a character for the text
+    // rule to refuse by name, not the Meta key the library takes it for
+    // (U+009F would copy the word before it).
+    for (wchar_t c = 0x80; c < 0xA0; ++c) {
+        const wchar_t key[] = {c, L'\0'};
+        el_wset(editor, EL_BIND, key, L"ed-insert", nullptr);
+    }
     // The user's own key bindings (~/.editrc), as every program on libedit.
     el_source(editor, nullptr);
 }

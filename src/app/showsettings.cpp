@@ -172,7 +172,7 @@ QString SettingsSummary(const TLoggerSettings &settings, const QString &iniPath)
     QTextStream out(&text);
     if (settings.LoggerModel == NoLoggerModel) {
         out << "No logger is installed: " << iniPath << " does not exist.\n";
-        return text;
+        return PrintableText(text);
     }
     const TLineTable &lines = settings.Lines();
     QMap<QString, int> modes;

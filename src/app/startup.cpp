@@ -2,6 +2,7 @@
 
 #include "app/exitstatus.h"
 #include "app/frmmain.h"
+#include "app/textutil.h"
 #include "dialogs/messagedialog.h"
 #include "lines/fmhelp.h"
 #include "lines/fmlines.h"
@@ -151,8 +152,9 @@ std::optional<int> RunGui(int &argc, char **argv)
         !asked.split(';').contains(NoDisplayPlatform)) {
         const QString reason = messages->Reason();
         messages.reset();
-        std::fprintf(stderr, "logger-wizard: no window can be opened%s; using the terminal\n",
-                     reason.isEmpty() ? "" : qPrintable(QStringLiteral(" (%1)").arg(reason)));
+        std::fprintf(
+            stderr, "logger-wizard: no window can be opened%s; using the terminal\n",
+            reason.isEmpty() ? "" : qPrintable(PrintableText(QStringLiteral(" (%1)").arg(reason))));
         return std::nullopt;
     }
     messages->PassOn();

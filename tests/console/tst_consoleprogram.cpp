@@ -448,6 +448,10 @@ void TestConsoleProgram::scriptLineThatFitsNoPrompt_data()
         << "text.ini" << console << "l\nset 1 LineName A\r[Zz]\rB\nok\ns\n"
         << "\"set 1 LineName A^M[Zz]^MB\" (LineName does not accept this text: The control "
            "character U+000D cannot be used in text.)";
+    // So is the value quoted in the refusal.
+    QTest::newRow("a control character in a refused value")
+        << "text.ini" << console << "l\nset 1 Timeout 5\x1b[31m\nok\ns\n"
+        << "(Timeout does not accept \"5^[[31m\": a whole number from 0 to 99.)";
     QTest::newRow("a name the code page cannot hold")
         << "text.ini" << console
         << QString::fromUtf8("l\nset 3 LineName \xC5\x81\xC3\xB3"
@@ -486,6 +490,9 @@ void TestConsoleProgram::usageErrors_data()
 
     QTest::newRow("unknown option") << QStringList{"--console", "--frob"} << ""
                                     << "unknown option \"--frob\"; see --help";
+    QTest::newRow("an escape sequence in an option is shown, not sent")
+        << QStringList{"--console", "--fr\x1b[2Job"} << ""
+        << "unknown option \"--fr^[[2Job\"; see --help";
     QTest::newRow("unknown option with one dash and a value")
         << QStringList{"-frob=1", "--console"} << ""
         << "unknown option \"-frob\"; see --help";
@@ -675,6 +682,14 @@ void TestConsoleProgram::keysAtATerminal_data()
                       "Line  Used\r\n  23  Line23  Trunk 23");
     QTest::newRow("a clamped value says so") << rku << lines + QByteArrayList{"set 5 Timeout 150\r"}
                                              << QByteArray("Timeout 150 is above 99: set to 99");
+    // The terminal runs without LANG, in the C locale; its text is UTF-8.
+    QTest::newRow("a letter beyond ASCII is taken as typed")
+        << rku << lines + QByteArrayList{"set 6 LineName Caf\xC3\xA9 \xC3\xBC\r"}
+        << QByteArray("Line06  Caf\xC3\xA9 \xC3\xBC");
+    // Pasted, a C1 control is a character to refuse, not a key to obey.
+    QTest::newRow("a C1 control is refused, not taken for a key")
+        << rku << lines + QByteArrayList{"set 7 LineName ab\xC2\x9F\r"}
+        << QByteArray("The control character U+009F");
     QTest::newRow("Enter shows the default it chose")
         << rku << saveQuestion + QByteArrayList{"\r"} << QByteArray("Yes\r\nSaved logger.ini");
     QTest::newRow("Ctrl-D at Save Changes?")
@@ -851,6 +866,10 @@ void TestConsoleProgram::noDisplayStartsTheTerminal_data()
         << QStringList() << ":65000"
         << "logger-wizard: no window can be opened (could not connect to display :65000); using "
            "the terminal\n";
+    QTest::newRow("a display name with an escape sequence")
+        << QStringList() << ":65000\x1b[2J"
+        << "logger-wizard: no window can be opened (could not connect to display :65000^[[2J); "
+           "using the terminal\n";
     QTest::newRow("answers given, a display there")
         << QStringList{"--answer", "save-changes=no"} << ":65000" << QString();
 }

@@ -627,6 +627,12 @@ void TestConsoleUi::lineSettingsRefusals_data()
                                << "NotUsed does not accept \"maybe\": on, off, yes or no.";
     QTest::newRow("check box without value") << rku << "set 1 PotsLine"
                                              << "PotsLine needs a value: on, off, yes or no.";
+    // Only a name may be empty: the hint for a choice lists the choices.
+    QTest::newRow("mode without value")
+        << rku << "set 1 Mode"
+        << "Mode needs a value: VOX, Disable, LoopStart, Complex, External.";
+    QTest::newRow("type without value") << rku << "set 1 Type \t"
+                                        << "Type needs a value: Phone or Radio.";
     QTest::newRow("name without value")
         << rku << "set Line02 LineName  "
         << "LineName needs a value; write \"\" for an empty one: set Line02 LineName \"\"";
@@ -790,6 +796,8 @@ void TestConsoleUi::setNamesRowsAndFieldsAsShown_data()
     QTest::newRow("unquoted value: tabs and blanks at its ends dropped")
         << "set 3 LineName \t Front  desk \t" << 3 << f(TLineField::LineName)
         << name("Front  desk");
+    QTest::newRow("tabs between the words")
+        << "set\t3\tLineName\tFront desk" << 3 << f(TLineField::LineName) << name("Front desk");
     QTest::newRow("unquoted value: quote inside kept")
         << "set 3 LineName 5\" Desk" << 3 << f(TLineField::LineName) << name("5\" Desk");
     QTest::newRow("no-break space is no blank")

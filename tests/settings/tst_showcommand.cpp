@@ -170,6 +170,11 @@ private slots:
         const TRun text = Run(prefix.Path(), {"--show"});
         QCOMPARE(text.ExitCode, 0);
         QVERIFY2(text.Out.contains("No logger is installed"), text.Out.constData());
+        // The path it names is made visible like every text for a terminal.
+        const TRun escaped = Run(prefix.Path() + QStringLiteral("/\x1b[2J"), {"--show"});
+        QCOMPARE(escaped.ExitCode, 0);
+        QVERIFY2(escaped.Out.contains("/^[[2J/dosdevices/") && !escaped.Out.contains('\x1b'),
+                 escaped.Out.constData());
     }
 
     // Something other than a file at logger.ini is named on standard error,
