@@ -11,8 +11,10 @@ namespace {
 
 const QString BoldOn = QStringLiteral("\x1b[1m");
 const QString BoldOff = QStringLiteral("\x1b[0m");
-// The least room a wrapped line's second column keeps its place for.
+// The least room a table's descriptions keep their column for.
 constexpr int MinWrappedColumn = 20;
+// How much further in than its term a description under it starts.
+constexpr qsizetype StackedDescriptionIndent = 4;
 
 QString JoinAlternatives(const QStringList &names)
 {
@@ -27,6 +29,37 @@ bool AcknowledgesNotice(const QByteArray &line)
 {
     const QString answer = Platform::LowerAscii(QString::fromUtf8(line).trimmed());
     return answer.isEmpty() || answer == u"ok" || answer == u"o";
+}
+
+qsizetype IndentOf(const QString &line)
+{
+    qsizetype indent = 0;
+    while (indent < line.size() && line[indent] == u' ')
+        ++indent;
+    return indent;
+}
+
+// Where a table line's description begins: after the first run of two or
+// more blanks past its indent; -1 when it has none.
+qsizetype DescriptionColumn(const QString &line, qsizetype indent)
+{
+    qsizetype column = line.indexOf(QStringLiteral("  "), indent);
+    if (column < 0)
+        return -1;
+    while (column < line.size() && line[column] == u' ')
+        ++column;
+    return column < line.size() ? column : -1;
+}
+
+// The text wrapped to the width at that indent; the first piece after
+// first, which is as wide as the indent, the others after blanks.
+QStringList Indented(const QString &text, qsizetype indent, int width,
+                     const QString &first = QString())
+{
+    QStringList lines = WrapText(text, std::max(1, width - int(indent)));
+    for (qsizetype i = 0; i < lines.size(); ++i)
+        lines[i].prepend(i == 0 && !first.isEmpty() ? first : QString(indent, u' '));
+    return lines;
 }
 
 } // namespace
@@ -50,24 +83,55 @@ void TConsoleIo::PrintWrapped(const QString &text)
     QStringList lines;
     const int width = Width();
     for (const QString &line : text.split(u'\n')) {
-        if (line.size() <= width) {
-            lines << line;
-            continue;
+        const qsizetype indent = IndentOf(line);
+        lines << (line.size() <= width ? QStringList{line}
+                                       : Indented(line.mid(indent), indent, width));
+    }
+    Print(lines.join(u'\n'));
+}
+
+void TConsoleIo::PrintColumns(const QString &text)
+{
+    struct TRow
+    {
+        QString Line;
+        qsizetype Indent = 0;
+        qsizetype Column = -1;  // of the description; -1: none
+        bool Continued = false; // the description of the row above goes on
+    };
+    const int width = Width();
+    QList<TRow> rows;
+    // Beside their terms where every description keeps some room there;
+    // otherwise each term on a line of its own, its description under it.
+    bool stacked = false;
+    qsizetype lastColumn = -1;
+    for (const QString &line : text.split(u'\n')) {
+        TRow row{line, IndentOf(line)};
+        row.Continued = lastColumn > 0 && row.Indent == lastColumn;
+        if (!row.Continued)
+            lastColumn = row.Column = DescriptionColumn(line, row.Indent);
+        const qsizetype at = row.Column > 0 ? row.Column : row.Indent;
+        stacked = stacked || (line.size() > width && width - at < MinWrappedColumn);
+        rows << row;
+    }
+    QStringList lines;
+    qsizetype hang = 0;
+    for (const TRow &row : std::as_const(rows)) {
+        if (stacked && row.Column > 0) {
+            const QString term = row.Line.left(row.Column).trimmed();
+            lines << Indented(term, row.Indent, width);
+            hang = row.Indent + StackedDescriptionIndent;
+            lines << Indented(row.Line.mid(row.Column), hang, width);
+        } else if (stacked && row.Continued) {
+            lines << Indented(row.Line.mid(row.Indent), hang, width);
+        } else if (row.Line.size() <= width) {
+            lines << row.Line;
+        } else if (row.Column > 0) {
+            lines << Indented(row.Line.mid(row.Column), row.Column, width,
+                              row.Line.left(row.Column));
+        } else {
+            lines << Indented(row.Line.mid(row.Indent), row.Indent, width);
         }
-        // The line's indent stays in front of each of its pieces; a line in
-        // two columns (a run of blanks after its first words) keeps the
-        // second one's place while that leaves room for some words.
-        qsizetype indent = 0;
-        while (indent < line.size() && line[indent] == u' ')
-            ++indent;
-        qsizetype column = line.indexOf(QStringLiteral("  "), indent);
-        while (column > 0 && column < line.size() && line[column] == u' ')
-            ++column;
-        const bool twoColumns = column > 0 && width - column >= MinWrappedColumn;
-        const qsizetype start = twoColumns ? column : indent;
-        const QStringList pieces = WrapText(line.mid(start), std::max(1, width - int(start)));
-        for (qsizetype i = 0; i < pieces.size(); ++i)
-            lines << (i == 0 ? line.left(start) : QString(start, u' ')) + pieces[i];
     }
     Print(lines.join(u'\n'));
 }

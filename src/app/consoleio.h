@@ -53,8 +53,15 @@ public:
     // One line of progress, shown only when the output is a terminal, each
     // in the place of the one before, until the next Print.
     void PrintProgress(const QString &text);
-    // The same, each line broken at blanks to fit the width.
+    // The same, each line broken at blanks to fit the width, its pieces
+    // at its indent.
     void PrintWrapped(const QString &text);
+    // A table of terms and descriptions ("  TERM  description", a line
+    // indented to the description's column going on with it), each
+    // description wrapped in its column; where that leaves one too little
+    // room, each term stands on a line of its own with its description
+    // under it.
+    void PrintColumns(const QString &text);
     // The same as Print, bold when the output is a terminal.
     void PrintBold(const QString &text);
     // A message box with the single button OK: its type's title, the text,

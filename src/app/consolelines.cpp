@@ -608,7 +608,7 @@ void TConsoleLineSettings::PrintHelp()
 {
     m_io.Print();
     m_io.PrintBold(QStringLiteral("Commands"));
-    m_io.PrintWrapped(QStringLiteral(
+    m_io.PrintColumns(QStringLiteral(
         "  set ROW FIELD VALUE  change a field; ROW: a row number or label (Line05);\n"
         "                       FIELD: a name or column title (NotUsed, \"Not Used\");\n"
         "                       VALUE: the rest of the line, less blanks at its ends;\n"
@@ -619,15 +619,17 @@ void TConsoleLineSettings::PrintHelp()
         "  help, ?              this help\n"
         "  ok                   close the window (also exit, quit, q, end of input)"));
     m_io.PrintBold(QStringLiteral("Fields"));
+    QStringList fields;
     for (TLineField field : EditableFields) {
         if (!TLineRules::ColumnVisible(field, LoggerModel(), IsdnPri()))
             continue;
         const QString name = TLineTable::FieldName(field);
         const QString title = TLineRules::ColumnTitle(field).replace(u'~', u' ');
         const QString names = title == name ? name : QStringLiteral("%1 (%2)").arg(name, title);
-        m_io.PrintWrapped(QStringLiteral("  ") + names.leftJustified(36) + u' ' +
-                          AcceptedValues(field, LoggerModel()));
+        fields << QStringLiteral("  ") + names.leftJustified(36) + QStringLiteral("  ") +
+                      AcceptedValues(field, LoggerModel());
     }
+    m_io.PrintColumns(fields.join(u'\n'));
     m_io.Print();
     m_io.PrintBold(QStringLiteral("Help"));
     for (const THelpParagraph &paragraph : HelpParagraphs()) {

@@ -171,7 +171,7 @@ void TConsoleUi::PrintMainWindow()
 
 void TConsoleUi::PrintMainHelp()
 {
-    m_io.PrintWrapped(
+    m_io.PrintColumns(
         QStringLiteral("  wizard, w  Run Wizard: reload logger.ini and ask the set-up questions\n"
                        "  lines, l   Rename Lines: open the line settings\n"
                        "  save, s    Save Changes: write the settings to logger.ini\n"

@@ -51,16 +51,51 @@ QString PrintableText(const QString &text)
     return printable;
 }
 
+namespace {
+
+// Where the word that begins at start ends: at the next blank.
+qsizetype WordEnd(const QString &text, qsizetype start)
+{
+    qsizetype end = start;
+    while (end < text.size() && text[end] != u' ')
+        ++end;
+    return end;
+}
+
+} // namespace
+
 QStringList WrapText(const QString &text, int width)
 {
     QStringList lines;
     QString current;
-    for (const QString &word : text.split(u' ', Qt::SkipEmptyParts)) {
-        if (!current.isEmpty() && current.size() + 1 + word.size() > width) {
-            lines << current;
-            current.clear();
+    qsizetype at = 0;
+    while (at < text.size()) {
+        // The blanks before the next word: kept inside a line, so that a
+        // quoted value or an example keeps its spacing; dropped at a break.
+        qsizetype start = at;
+        while (start < text.size() && text[start] == u' ')
+            ++start;
+        qsizetype end = WordEnd(text, start);
+        if (start == end)
+            break;
+        // A value in double quotes is not broken where it fits on a line.
+        if (text.mid(start, end - start).count(u'"') % 2 != 0) {
+            const qsizetype close = text.indexOf(u'"', end);
+            if (close > 0 && WordEnd(text, close) - start <= width)
+                end = WordEnd(text, close);
         }
-        current += (current.isEmpty() ? QString() : QStringLiteral(" ")) + word;
+        const QStringView blanks = QStringView(text).mid(at, start - at);
+        const QStringView word = QStringView(text).mid(start, end - start);
+        if (current.isEmpty()) {
+            current = word.toString();
+        } else if (current.size() + blanks.size() + word.size() > width) {
+            lines << current;
+            current = word.toString();
+        } else {
+            current += blanks;
+            current += word;
+        }
+        at = end;
     }
     lines << current;
     return lines;

@@ -16,5 +16,6 @@ bool HasSwitch(const QStringList &arguments, const QString &name);
 QString PrintableText(const QString &text);
 
 // Splits text into lines of at most width characters at blanks; a word
-// longer than a line stands on its own.
+// longer than a line stands on its own. Only the blanks at a break go: the
+// text's other blanks, runs of them included, stay as they were.
 QStringList WrapText(const QString &text, int width);

@@ -140,8 +140,9 @@ void TMessageDialog::keyPressEvent(QKeyEvent *event)
             break;
         }
     }
-    // A plain letter (either case) answers with its button, as Alt+letter does.
-    if ((event->modifiers() & ~Qt::ShiftModifier) == Qt::NoModifier) {
+    // A plain letter (either case) answers with its button, and so does Alt
+    // with it, also for OK and Cancel, whose captions underline no letter.
+    if ((event->modifiers() & ~(Qt::ShiftModifier | Qt::AltModifier)) == Qt::NoModifier) {
         for (const TEntry &entry : m_buttons) {
             if (event->key() == LetterKey(entry.Button)) {
                 Choose(entry.Button);

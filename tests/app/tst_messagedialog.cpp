@@ -30,10 +30,10 @@ QStringList ButtonRow(const TMessageDialog &dialog)
     return captions;
 }
 
-void PressKey(TMessageDialog &dialog, Qt::Key key)
+void PressKey(TMessageDialog &dialog, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
 {
     QWidget *target = dialog.focusWidget() ? dialog.focusWidget() : &dialog;
-    QTest::keyClick(target, key);
+    QTest::keyClick(target, key, modifiers);
 }
 
 } // namespace
@@ -82,7 +82,7 @@ void TestMessageDialog::keys_data()
 {
     QTest::addColumn<TButtons>("buttons");
     QTest::addColumn<B>("defaultButton");
-    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("key"); // with its modifiers
     QTest::addColumn<B>("choice");
 
     const TButtons yesNo = B::Yes | B::No;
@@ -102,6 +102,12 @@ void TestMessageDialog::keys_data()
     QTest::newRow("O") << all << B::Yes << int(Qt::Key_O) << B::Ok;
     QTest::newRow("C") << all << B::Yes << int(Qt::Key_C) << B::Cancel;
     QTest::newRow("C without Cancel") << yesNo << B::Yes << int(Qt::Key_C) << B::None;
+    // Alt with the letter answers as well, also where the caption has no
+    // underlined letter (OK, Cancel).
+    QTest::newRow("Alt+Y") << all << B::No << (Qt::ALT | Qt::Key_Y).toCombined() << B::Yes;
+    QTest::newRow("Alt+O") << all << B::Yes << (Qt::ALT | Qt::Key_O).toCombined() << B::Ok;
+    QTest::newRow("Alt+C") << all << B::Yes << (Qt::ALT | Qt::Key_C).toCombined() << B::Cancel;
+    QTest::newRow("Ctrl+C") << all << B::Yes << (Qt::CTRL | Qt::Key_C).toCombined() << B::None;
     QTest::newRow("another letter") << yesNo << B::Yes << int(Qt::Key_X) << B::None;
 }
 
@@ -116,10 +122,15 @@ void TestMessageDialog::keys()
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     QVERIFY(dialog.ButtonFor(defaultButton)->isDefault());
-    PressKey(dialog, Qt::Key(key));
-    QCOMPARE(dialog.isVisible(), choice == B::None);
-    if (choice != B::None)
-        QCOMPARE(dialog.Choice(), choice);
+    const QKeyCombination pressed = QKeyCombination::fromCombined(key);
+    PressKey(dialog, pressed.key(), pressed.keyboardModifiers());
+    if (choice == B::None) {
+        QVERIFY(dialog.isVisible());
+        return;
+    }
+    // An underlined letter clicks its button a moment later, as a click shows.
+    QTRY_VERIFY(!dialog.isVisible());
+    QCOMPARE(dialog.Choice(), choice);
 }
 
 void TestMessageDialog::closeBoxIsCancel_data()

@@ -599,7 +599,7 @@ void TestConsoleProgram::interactiveSession()
     for (const char *expected : {"  help, ?    this list", "\nRecording disk C:\\Recordings: ",
                                  "min-free-auto: [Yes]/No? y\n", "pots: [Yes]/No/Cancel? \n",
                                  "renumber: OK/Cancel? ok\n", "Lines> help\n\nCommands\n",
-                                 "  NotUsed (Not Used)                   on, off, yes or no\n"})
+                                 "  NotUsed (Not Used)                    on, off, yes or no\n"})
         QVERIFY2(run.Output.contains(QLatin1String(expected)), expected);
     // Saved, with a line saying so; Exit asks nothing.
     QVERIFY2(run.Output.endsWith(

@@ -909,7 +909,9 @@ void TestConsoleUi::showPrintsRows()
 }
 
 // Refusals and the help break at blanks to fit the width, never inside a
-// word, and an indented line keeps its indent.
+// word nor inside a quoted value that fits a line, and change no other blank;
+// an indented line keeps its indent. The help's tables keep their columns
+// where there is room, and stack each term above its description where not.
 void TestConsoleUi::textsWrapAtBlanks()
 {
     TConsole console(QString{}, TInputSource::Terminal, false, 30);
@@ -928,8 +930,32 @@ void TestConsoleUi::textsWrapAtBlanks()
         // Longer only when it is one word.
         QVERIFY2(line.size() <= 30 || !line.trimmed().contains(u' '), qPrintable(line));
     }
-    QVERIFY(console.OutputText.contains(QStringLiteral("\n  set ROW FIELD VALUE change a\n"
-                                                       "  field; ROW: a row number or\n")));
+    QVERIFY2(console.OutputText.contains(QStringLiteral("\n  set ROW FIELD VALUE\n"
+                                                        "      change a field; ROW: a\n"
+                                                        "      row number or label\n"
+                                                        "      (Line05);\n"
+                                                        "      FIELD: a name or column\n")),
+             qPrintable(console.OutputText));
+    QVERIFY(
+        console.OutputText.contains(QStringLiteral("\n  Mode\n      VOX, Disable, LoopStart,\n")));
+
+    console.OutputText.clear();
+    QVERIFY(console.Ui.LineSettings().Execute(QStringLiteral("set 1 LineName \"abc")));
+    QCOMPARE(console.OutputLines().mid(2, 2),
+             QStringList({QStringLiteral("example: set 1 LineName"),
+                          QStringLiteral("\"  Front desk  \"")}));
+    console.OutputText.clear();
+    QVERIFY(console.Ui.LineSettings().Execute(QStringLiteral("set 1 Mode \"a  b\"")));
+    QCOMPARE(console.OutputLines().first(), QStringLiteral("Mode does not accept \"a  b\":"));
+
+    // Wide enough for two columns: a description goes on in its column.
+    TConsole wider(QString{}, TInputSource::Terminal, false, 60);
+    wider.Load(QStringLiteral("rku9a.ini"));
+    QVERIFY(wider.Ui.LineSettings().Execute(QStringLiteral("help")));
+    QVERIFY2(wider.OutputText.contains(
+                 QStringLiteral("\n                       (\"  Front desk  \" keeps its blanks,\n"
+                                "                       \"\" is empty)\n")),
+             qPrintable(wider.OutputText));
 }
 
 void TestConsoleUi::completion_data()
