@@ -95,6 +95,7 @@ private slots:
     void faultsWriteNothing();
     void conflictsOfTheMergeAreReported_data();
     void conflictsOfTheMergeAreReported();
+    void incompleteSaveIsReported_data();
     void incompleteSaveIsReported();
 };
 
@@ -597,19 +598,32 @@ void TestApplySettings::conflictsOfTheMergeAreReported()
     QVERIFY(saved.contains("ChannelName=Front\nMode=Disable\n"));
 }
 
-// The save fails at its commit: what it would have changed is listed under
-// "Not written", from a dry run against the file as it is then.
+// The save fails, refused by its writer or by a file nobody may write: what
+// it would have changed is listed under "Not written", from a dry run
+// against the file as it is then.
+void TestApplySettings::incompleteSaveIsReported_data()
+{
+    QTest::addColumn<bool>("readOnlyFile");
+    QTest::newRow("every write refused") << false;
+    QTest::newRow("a file nobody may write") << true;
+}
+
 void TestApplySettings::incompleteSaveIsReported()
 {
+    QFETCH(bool, readOnlyFile);
     const TScratchIni ini(QStringLiteral("apply-pq5-saved.ini"));
     const TPauseRecorder pauses;
     TLineTable lines;
     TLoggerSettings settings(lines, ini.Path);
-    int writers = 0;
-    settings.WriterFactory = [&writers](const QString &path) {
-        return ++writers == 1 ? std::make_unique<TRefusingWriter>()
-                              : Platform::OpenProfileWriter(path);
-    };
+    if (readOnlyFile) {
+        QVERIFY(QFile::setPermissions(ini.Path, QFile::ReadOwner | QFile::ReadGroup));
+    } else {
+        int writers = 0;
+        settings.WriterFactory = [writers](const QString &path) mutable {
+            return ++writers == 1 ? std::make_unique<TRefusingWriter>()
+                                  : Platform::OpenProfileWriter(path);
+        };
+    }
     const TApplyRun run =
         ApplyAndSave(settings, ini.Path, Rows(R"({"Line": "Line01", "Timeout": 30})"),
                      QStringLiteral("p.json"), false);
