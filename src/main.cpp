@@ -26,6 +26,7 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "logger-wizard: %s\n", qPrintable(line.Error));
         return UsageExitStatus;
     }
+    InstallTerminalLoadWait();
     switch (line.Mode) {
     case TCommandLine::TMode::Help:
         std::fputs(qPrintable(UsageText()), stdout);
