@@ -28,6 +28,7 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "logger-wizard: %s\n", qPrintable(PrintableText(line.Error)));
         return UsageExitStatus;
     }
+    InstallTerminalLoadWait();
     switch (line.Mode) {
     case TCommandLine::TMode::Help:
         std::fputs(qPrintable(UsageText()), stdout);

@@ -266,6 +266,22 @@ int TerminalWidth()
     return DefaultTerminalWidth;
 }
 
+void InstallTerminalLoadWait()
+{
+    SetLoadWaitObserver({[](const TRetryWait &wait) {
+                             if (wait.Attempt != 1)
+                                 return;
+                             const int seconds =
+                                 ((wait.MaxAttempts - wait.Attempt) * wait.PauseMs + 500) / 1000;
+                             std::fprintf(stderr,
+                                          "logger-wizard: %s is being written by another "
+                                          "program; reading it again for up to %d s\n",
+                                          qPrintable(wait.Unit), seconds);
+                             std::fflush(stderr);
+                         },
+                         {}});
+}
+
 int RunConsole(const QStringList &arguments, const QMap<TQuestionKey, TButton> &answers)
 {
     if (DtmMain == nullptr)

@@ -95,6 +95,11 @@ bool TerminalTakesBold(bool outputIsTerminal);
 // of the terminal on standard output, else DefaultTerminalWidth.
 int TerminalWidth();
 
+// Lets every load that must wait for another program to finish writing
+// logger.ini say so at once, in one line on standard error: the terminal,
+// --show and --apply (the window program shows a window instead).
+void InstallTerminalLoadWait();
+
 // The terminal front-end on standard input and output: creates DtmMain when
 // it does not exist yet, runs start-up and the main window, returns the exit
 // status (a rejected script line: 2, reported on standard error). arguments

@@ -4,6 +4,7 @@
 #include "app/frmmain.h"
 #include "app/textutil.h"
 #include "dialogs/messagedialog.h"
+#include "dialogs/savewaitdialog.h"
 #include "lines/fmhelp.h"
 #include "lines/fmlines.h"
 #include "lines/fmrenumber.h"
@@ -12,10 +13,12 @@
 #include "settings/dmmain.h"
 #include "settings/hourglass.h"
 #include "settings/linetable.h"
+#include "settings/retryrule.h"
 
 #include <QApplication>
 #include <QEventLoop>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QTimer>
 
 #include <cstdio>
@@ -103,10 +106,26 @@ private:
     static inline QList<THeld> s_held;
 };
 
+// The window a load shows while it waits for a steady read of logger.ini.
+QPointer<TSaveWaitDialog> &LoadWaitWindow()
+{
+    static QPointer<TSaveWaitDialog> window;
+    return window;
+}
+
 } // namespace
 
 void InstallGuiHooks()
 {
+    // Over the main window, once it exists; the load's end takes it away.
+    SetLoadWaitObserver({[](const TRetryWait &wait) {
+                             QPointer<TSaveWaitDialog> &window = LoadWaitWindow();
+                             if (!window)
+                                 window = new TSaveWaitDialog(FrmMain);
+                             window->ShowWait(wait.Unit, wait.Attempt, wait.MaxAttempts,
+                                              wait.Reason, true);
+                         },
+                         [] { delete LoadWaitWindow(); }});
     // Every guard announces itself, only the last one's end is announced:
     // keep one override cursor however deep the guards nest.
     THourglass::SetCursorHook([shown = false](bool busy) mutable {
@@ -134,6 +153,8 @@ void PauseKeepingWindowsLive(int milliseconds)
 
 void RemoveGuiHooks()
 {
+    SetLoadWaitObserver({});
+    delete LoadWaitWindow();
     THourglass::SetCursorHook({});
     Platform::SetSleepHook({});
 }

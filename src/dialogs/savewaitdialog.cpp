@@ -18,7 +18,6 @@ TSaveWaitDialog::TSaveWaitDialog(QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
 {
     setObjectName(QStringLiteral("FrmSaveWait"));
-    setWindowTitle(QStringLiteral("Saving"));
     setFont(WindowFont());
     setWindowModality(Qt::ApplicationModal);
 
@@ -44,12 +43,18 @@ TSaveWaitDialog::TSaveWaitDialog(QWidget *parent)
 }
 
 void TSaveWaitDialog::ShowWait(const QString &unit, int attempt, int maxAttempts,
-                               const QString &reason)
+                               const QString &reason, bool reading)
 {
     const QString file = QStringLiteral("logger.ini");
-    LblWhat->setText(unit == file ? QStringLiteral("Waiting to write %1.").arg(file)
-                                  : QStringLiteral("Waiting to write [%1] to %2.").arg(unit, file));
-    LblAttempt->setText(QStringLiteral("Attempt %1 of %2 was refused; trying again.")
+    setWindowTitle(reading ? QStringLiteral("Loading") : QStringLiteral("Saving"));
+    if (reading)
+        LblWhat->setText(QStringLiteral("Waiting to read %1.").arg(file));
+    else
+        LblWhat->setText(unit == file
+                             ? QStringLiteral("Waiting to write %1.").arg(file)
+                             : QStringLiteral("Waiting to write [%1] to %2.").arg(unit, file));
+    LblAttempt->setText((reading ? QStringLiteral("Read %1 of %2 was not steady; reading again.")
+                                 : QStringLiteral("Attempt %1 of %2 was refused; trying again."))
                             .arg(attempt)
                             .arg(maxAttempts));
     LblReason->setText(QStringLiteral("Reason: %1").arg(reason));

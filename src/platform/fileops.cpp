@@ -676,6 +676,9 @@ struct TFileRewriter::TState
             throw Unusable(QStringLiteral("the symbolic links do not end"));
         if (error == EINVAL)
             throw Unusable(QStringLiteral("not a regular file"));
+        // A read-only file system does not become writable by waiting.
+        if (error == EROFS)
+            throw Unusable(FileErrorText(error));
         throw Failure(FileErrorText(error));
     }
     [[noreturn]] void Changed() const
@@ -750,7 +753,9 @@ struct TFileRewriter::TState
         TDescriptor fd =
             CreateTemporary(Folder(), QFileInfo(Real).fileName(), mode, temporary.Path);
         if (!fd.Valid()) {
-            if (errno == EACCES || errno == EPERM)
+            // A file bound from elsewhere may be writable where its folder,
+            // read-only, takes no new file.
+            if (errno == EACCES || errno == EPERM || errno == EROFS)
                 return false;
             throw Failure(FileErrorText(errno));
         }
@@ -965,7 +970,7 @@ QString TFileRewriter::WriteRefusal()
     if (!S_ISREG(info.st_mode))
         state.FailOn(EINVAL);
     if (::access(encoded.constData(), W_OK) != 0 && errno == EROFS)
-        return FileErrorText(EROFS);
+        state.FailOn(EROFS);
     // A file that nobody may write counts as read-only even for the
     // superuser, as a read-only file does on the recorder's own system.
     // The folder is no reason to refuse: where it takes no new file, the

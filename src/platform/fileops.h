@@ -90,7 +90,8 @@ public:
     TFileRewriter &operator=(const TFileRewriter &) = delete;
 
     // Why replacing the file would be refused now; empty when it would not.
-    // Throws EFileUnusable when the file cannot be used at all.
+    // Throws EFileUnusable when the file cannot be used at all, a file on a
+    // read-only file system included.
     QString WriteRefusal();
 
     // No backup of the file exists, for that reason: a write in place, which

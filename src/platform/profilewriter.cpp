@@ -17,9 +17,8 @@ namespace {
 // (see ApplyWrites) and puts the result in its place (see TFileRewriter); a
 // file that no longer exists is never made anew from the writes alone. So
 // that the save's retry engine sees a refusal where the write happens, each
-// write first asks whether the file could be written: the file must be
-// writable, and its folder too when the replacement is renamed into it. A
-// success is remembered for the rest of the writer's life; after a refusal
+// write first asks whether the file could be written (a dry run asks once,
+// after its preview). A success is remembered for the rest of the writer's life; after a refusal
 // every write asks again, so a read-only file fails each write and the save
 // goes on once the permission is back. Releasing the writer writes nothing.
 class TFileProfileWriter final : public TProfileWriter
@@ -76,7 +75,11 @@ public:
                 QStringLiteral("Cannot read %1: %2").arg(m_path, FileErrorText(current.Error)));
         TProfileDocument document = TProfileDocument::FromBytes(*current.Content);
         m_report = ApplyWrites(document, m_pending);
+        if (m_dryRun)
+            CheckWritable();
     }
+
+    void SetDryRun() override { m_dryRun = true; }
 
     TCommitReport TakeReport() override { return std::exchange(m_report, {}); }
 
@@ -85,13 +88,28 @@ private:
                 const TKeyHistory *history)
     {
         CheckProfileText(section, key, value);
-        if (!m_writable) {
+        if (!m_writable && !m_dryRun) {
             const QString refusal = m_file.WriteRefusal();
             if (!refusal.isEmpty())
                 throw EAppError(CannotWriteMessage(m_path, refusal));
             m_writable = true;
         }
         m_pending.Add(section, key, value, history);
+    }
+
+    // A dry run's refusal comes after its report, so that the report says
+    // what a save that could write would change: even a file that can never
+    // be written is only a refusal here.
+    void CheckWritable()
+    {
+        QString refusal;
+        try {
+            refusal = m_file.WriteRefusal();
+        } catch (const EFileUnusable &unusable) {
+            throw EAppError(unusable.Message());
+        }
+        if (!refusal.isEmpty())
+            throw EAppError(CannotWriteMessage(m_path, refusal));
     }
 
     void SetNoBackup(const QString &reason) override { m_file.SetNoBackup(reason); }
@@ -102,6 +120,7 @@ private:
     TWriteLog m_pending;
     TCommitReport m_report;
     bool m_writable = false;
+    bool m_dryRun = false;
 };
 
 } // namespace

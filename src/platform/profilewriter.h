@@ -58,8 +58,13 @@ public:
     // No backup of the file exists, for that reason: a commit that could
     // only write the file in place refuses instead.
     virtual void SetNoBackup(const QString &reason) { (void)reason; }
+    // The writes are only to be previewed: each is taken whether or not the
+    // file could be written now, and Preview says afterwards whether it could.
+    virtual void SetDryRun() {}
     // Applies every write so far to the file as it is now, as Flush would,
-    // and writes nothing.
+    // and writes nothing. After a dry run's preview, throws EAppError when a
+    // save would be refused the file; what it would change is reported all
+    // the same.
     virtual void Preview() {}
     // What the last successful Flush or Preview did.
     virtual TCommitReport TakeReport() { return {}; }

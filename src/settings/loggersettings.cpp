@@ -10,6 +10,8 @@
 #include "settings/retryrule.h"
 #include "settings/settingutil.h"
 
+#include <QScopeGuard>
+
 #include <algorithm>
 #include <array>
 #include <limits>
@@ -40,12 +42,25 @@ QString NormalisedMode(const QString &mode)
 // steady read came, and with no problem when the file cannot be read at all.
 std::optional<QByteArray> ReadSteadyContent(const QString &path, QString &problem)
 {
+    // The front-end is told at once that the load waits, and when it is over.
+    const TLoadWaitObserver &observer = LoadWaitObserver();
+    bool waited = false;
+    const auto waitOver = qScopeGuard([&] {
+        if (waited && observer.End)
+            observer.End();
+    });
     for (int attempt = 1; attempt <= MaxAttempts; ++attempt) {
         if (attempt > 1)
             Platform::Sleep(RetryPauseMs);
         Platform::TSteadyRead read = Platform::ReadFileSteadily(path);
         if (!read.Unsteady)
             return std::move(read.Content);
+        if (attempt < MaxAttempts && observer.Wait) {
+            waited = true;
+            observer.Wait(TRetryWait{LoggerIniName(), attempt, MaxAttempts,
+                                     QStringLiteral("another program is writing it"), RetryPauseMs,
+                                     true});
+        }
     }
     problem = QStringLiteral("%1 could not be loaded: another program kept writing it for %2 "
                              "seconds; nothing was loaded.")

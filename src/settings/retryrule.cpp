@@ -5,6 +5,28 @@
 #include "platform/profile.h"
 #include "platform/systemcalls.h"
 
+#include <utility>
+
+namespace {
+
+TLoadWaitObserver &Observer()
+{
+    static TLoadWaitObserver observer;
+    return observer;
+}
+
+} // namespace
+
+void SetLoadWaitObserver(TLoadWaitObserver observer)
+{
+    Observer() = std::move(observer);
+}
+
+const TLoadWaitObserver &LoadWaitObserver()
+{
+    return Observer();
+}
+
 TRetryRun::TRetryRun(QString &reason, const std::function<void(const TRetryWait &)> &observer,
                      int maxAttempts)
     : m_reason(reason), m_observer(observer), m_maxAttempts(maxAttempts)

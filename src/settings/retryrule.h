@@ -9,15 +9,28 @@
 inline constexpr int MaxAttempts = 150;
 inline constexpr int RetryPauseMs = 250;
 
-// A save about to pause before its next attempt at a unit.
+// A save about to pause before its next attempt at a unit, or a load before
+// it reads logger.ini again.
 struct TRetryWait
 {
     QString Unit;    // "System", "LineNN" or "logger.ini", as in a save's FailedUnits
     int Attempt = 0; // the attempt that failed, from 1
     int MaxAttempts = 0;
-    QString Reason;  // the refusal's message
-    int PauseMs = 0; // the pause before each further attempt
+    QString Reason;       // the refusal's message
+    int PauseMs = 0;      // the pause before each further attempt
+    bool Reading = false; // a load waiting for a steady read, not a save
 };
+
+// Told of a load that waits for a steady read of logger.ini: Wait before
+// each of its pauses, End once that load is over. Process-wide, since the
+// first load runs in the settings' constructor; each front-end sets it once.
+struct TLoadWaitObserver
+{
+    std::function<void(const TRetryWait &)> Wait;
+    std::function<void()> End;
+};
+void SetLoadWaitObserver(TLoadWaitObserver observer);
+const TLoadWaitObserver &LoadWaitObserver();
 
 // The retry state of one save. A unit is attempted until its writes all land,
 // with a pause before every attempt but the first. Once any unit has used all

@@ -45,6 +45,8 @@ TSaveResult TLoggerSettings::SaveSettings(TSaveMode mode)
         mode == TSaveMode::Write ? BackupIniFile(IniFileName, &backupError) : QString();
     if (mode == TSaveMode::Write && backup.isEmpty())
         writer->SetNoBackup(backupError);
+    if (mode == TSaveMode::DryRun)
+        writer->SetDryRun();
     // The writer holds the writes until its commit, so a file that turns out
     // to be gone or no regular file has received none of them.
     TSaveResult result;

@@ -95,6 +95,7 @@ private slots:
     void renameLinesOpensTheLineWindow();
     void busyCursorWhileGuarded();
     void saveWaitShowsProgressAndTakesNoInput();
+    void loadWaitIsShownUntilTheLoadIsOver();
 };
 
 void TestFrmMain::windowFrame()
@@ -402,6 +403,42 @@ void TestFrmMain::saveWaitShowsProgressAndTakesNoInput()
     QVERIFY(!run.Window->Logic().Modified);
     QVERIFY(run.Machine.Ini().contains("PurgeMode=Simple"));
     QVERIFY(run.Window->isVisible());
+}
+
+// While a load waits for another program to finish writing logger.ini, the
+// same small window says so, worded for reading, and goes with the load.
+void TestFrmMain::loadWaitIsShownUntilTheLoadIsOver()
+{
+    TWindowRun run("pq9.ini");
+    QVERIFY(run.Start());
+    InstallGuiHooks();
+    const auto restoreHooks = qScopeGuard([] { RemoveGuiHooks(); });
+    const auto waitWindow = [] {
+        TSaveWaitDialog *found = nullptr;
+        for (QWidget *widget : QApplication::topLevelWidgets())
+            if (auto *wait = qobject_cast<TSaveWaitDialog *>(widget); wait && wait->isVisible())
+                found = wait;
+        return found;
+    };
+    QFile recorder(run.Machine.IniPath());
+    QVERIFY(recorder.open(QIODevice::Append));
+    QStringList seen;
+    Platform::SetSleepHook([&](int) {
+        const TSaveWaitDialog *wait = waitWindow();
+        seen << (wait ? QStringLiteral("%1 | %2 | %3 | %4")
+                            .arg(wait->windowTitle(), wait->LblWhat->text(),
+                                 wait->LblAttempt->text(), wait->LblReason->text())
+                      : QStringLiteral("no wait window"));
+        if (seen.size() == 2)
+            recorder.close();
+    });
+    run.Window->Logic().Settings->LoadSettings();
+
+    const QString text = "Loading | Waiting to read logger.ini. | Read %1 of 150 was not steady; "
+                         "reading again. | Reason: another program is writing it";
+    QCOMPARE(seen, (QStringList{text.arg(1), text.arg(2)}));
+    QCOMPARE(run.Window->Logic().Settings->LoadProblem, QString());
+    QVERIFY(!waitWindow());
 }
 
 QTEST_MAIN(TestFrmMain)

@@ -50,6 +50,8 @@ QStringList Described(const QList<TApplyChange> &changes)
 
 // Every write refused; the commit too, or it finds nothing to write (as on
 // a read-only file system).
+enum class TRefusal { Commit, Writes, ReadOnlyFile };
+
 class TRefusingWriter : public Platform::TProfileWriter
 {
 public:
@@ -607,29 +609,35 @@ void TestApplySettings::conflictsOfTheMergeAreReported()
     QVERIFY(saved.contains("ChannelName=Front\nMode=Disable\n"));
 }
 
-// The save writes nothing: what it would have changed is listed under "Not
-// written", from a dry run against the file as it is then, and the file is
-// not reported as changed.
+// The save writes nothing, refused by its writer or by a file nobody may
+// write: what it would have changed is listed under "Not written", from a dry
+// run against the file as it is then, and the file is not reported as changed.
 void TestApplySettings::incompleteSaveIsReported_data()
 {
-    QTest::addColumn<bool>("commitRefused");
-    QTest::newRow("the commit refused") << true;
-    QTest::newRow("every write refused, nothing left to commit") << false;
+    QTest::addColumn<int>("refusal");
+    QTest::newRow("the commit refused") << int(TRefusal::Commit);
+    QTest::newRow("every write refused, nothing left to commit") << int(TRefusal::Writes);
+    QTest::newRow("a file nobody may write") << int(TRefusal::ReadOnlyFile);
 }
 
 void TestApplySettings::incompleteSaveIsReported()
 {
-    QFETCH(bool, commitRefused);
+    QFETCH(int, refusal);
     const TScratchIni ini(QStringLiteral("apply-pq5-saved.ini"));
+    if (refusal == int(TRefusal::ReadOnlyFile))
+        QVERIFY(QFile::setPermissions(ini.Path, QFile::ReadOwner | QFile::ReadGroup));
     const TPauseRecorder pauses;
     const auto run = [&](TApplyFormat format) {
         TLineTable lines;
         TLoggerSettings settings(lines, ini.Path);
         int writers = 0;
-        settings.WriterFactory = [&writers, commitRefused](const QString &path) {
-            return ++writers == 1 ? std::make_unique<TRefusingWriter>(commitRefused)
-                                  : Platform::OpenProfileWriter(path);
-        };
+        if (refusal != int(TRefusal::ReadOnlyFile)) {
+            const bool commitRefused = refusal == int(TRefusal::Commit);
+            settings.WriterFactory = [&writers, commitRefused](const QString &path) {
+                return ++writers == 1 ? std::make_unique<TRefusingWriter>(commitRefused)
+                                      : Platform::OpenProfileWriter(path);
+            };
+        }
         return ApplyAndSave(settings, ini.Path, Rows(R"({"Line": "Line01", "Timeout": 30})"),
                             QStringLiteral("p.json"), false, format);
     };

@@ -11,6 +11,7 @@
 #include <QStorageInfo>
 #include <QTest>
 
+#include <functional>
 #include <optional>
 
 #include <cerrno>
@@ -103,35 +104,6 @@ public:
     TBindMount(const TBindMount &) = delete;
     TBindMount &operator=(const TBindMount &) = delete;
     bool IsMounted() const { return m_mounted; }
-
-private:
-    QByteArray m_target;
-    bool m_mounted = false;
-};
-
-// A small tmpfs mounted at a folder while the object lives; not mounted
-// when the system does not allow it.
-class TSmallVolume
-{
-public:
-    TSmallVolume(const QString &folder, const char *options) : m_target(QFile::encodeName(folder))
-    {
-        m_mounted = QDir().mkpath(folder) &&
-                    ::mount("tmpfs", m_target.constData(), "tmpfs", 0, options) == 0;
-    }
-    ~TSmallVolume()
-    {
-        if (m_mounted)
-            ::umount(m_target.constData());
-    }
-    TSmallVolume(const TSmallVolume &) = delete;
-    TSmallVolume &operator=(const TSmallVolume &) = delete;
-    bool IsMounted() const { return m_mounted; }
-    bool MakeReadOnly() const
-    {
-        return ::mount("tmpfs", m_target.constData(), "tmpfs", MS_REMOUNT | MS_RDONLY, nullptr) ==
-               0;
-    }
 
 private:
     QByteArray m_target;
@@ -940,8 +912,21 @@ void TstPlatformFiles::readOnlyFileSystemIsNamed()
         QSKIP("needs the superuser to mount a small tmpfs");
     QVERIFY(WriteBytes(folder + QStringLiteral("/logger.ini"), "[System]\r\n"));
     QVERIFY(volume.MakeReadOnly());
+    // Waiting cannot make it writable: refused for good, before a write and
+    // at the commit.
+    const auto refusedForGood = [](const std::function<void()> &step) {
+        try {
+            step();
+            QFAIL("not refused");
+        } catch (const Platform::EFileUnusable &error) {
+            QVERIFY2(error.Message().endsWith(u": the file system is read-only"), error.what());
+        }
+    };
     Platform::TFileRewriter rewriter(folder + QStringLiteral("/logger.ini"));
-    QCOMPARE(rewriter.WriteRefusal(), QStringLiteral("the file system is read-only"));
+    refusedForGood([&rewriter] { (void)rewriter.WriteRefusal(); });
+    refusedForGood(
+        [&rewriter] { rewriter.Rewrite(Whole([](const QByteArray &) { return "x"; })); });
+    QCOMPARE(ReadBytes(folder + QStringLiteral("/logger.ini")), QByteArray("[System]\r\n"));
 }
 
 // A read holds a lease where it can; where it cannot, a writer that holds the

@@ -287,30 +287,47 @@ void TestSaveFile::commitWaitsForTheRecordersRewrite()
 void TestSaveFile::unusableFileIsReportedAtOnce_data()
 {
     QTest::addColumn<QString>("replacement");
-    QTest::newRow("deleted") << "";
-    QTest::newRow("FIFO") << "fifo";
-    QTest::newRow("folder") << "folder";
-    QTest::newRow("dangling link") << "link";
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("deleted") << ""
+                             << "the file no longer exists";
+    QTest::newRow("FIFO") << "fifo"
+                          << "not a regular file";
+    QTest::newRow("folder") << "folder"
+                            << "not a regular file";
+    QTest::newRow("dangling link") << "link"
+                                   << "the file no longer exists";
+    QTest::newRow("read-only file system") << "read-only"
+                                           << "the file system is read-only";
 }
 
-// After the load the file is deleted or something else takes its place:
-// nothing is written or made, no backup is taken, no wait, and the failure
-// names logger.ini.
+// After the load the file is deleted, something else takes its place, or
+// its file system turns read-only: nothing is written or made, no backup is
+// taken, no wait, and the failure names logger.ini and why.
 void TestSaveFile::unusableFileIsReportedAtOnce()
 {
     QFETCH(QString, replacement);
+    QFETCH(QString, reason);
     TScratchPrefix machine;
     QVERIFY(machine.PutIni(Fixture("pq5.ini")));
     TLineTable lines;
     TLoggerSettings settings(lines, GetLoggerIniPath());
     QVERIFY(QFile::remove(machine.IniPath()));
     const QByteArray path = QFile::encodeName(machine.IniPath());
-    if (replacement == u"fifo")
+    std::optional<TSmallVolume> volume;
+    if (replacement == u"fifo") {
         QVERIFY(::mkfifo(path.constData(), 0644) == 0);
-    else if (replacement == u"folder")
+    } else if (replacement == u"folder") {
         QVERIFY(QDir().mkdir(machine.IniPath()));
-    else if (replacement == u"link")
+    } else if (replacement == u"link") {
         QVERIFY(QFile::link(QStringLiteral("gone.ini"), machine.IniPath()));
+    } else if (replacement == u"read-only") {
+        // The windows folder becomes a volume of its own, then read-only.
+        volume.emplace(machine.WindowsFolder(), "size=64k");
+        if (!volume->IsMounted())
+            QSKIP("needs the superuser to mount a small tmpfs");
+        QVERIFY(machine.PutIni(Fixture("pq5.ini")));
+        QVERIFY(volume->MakeReadOnly());
+    }
     const QStringList before =
         QDir(machine.WindowsFolder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System);
     TPauseRecorder pauses;
@@ -318,6 +335,7 @@ void TestSaveFile::unusableFileIsReportedAtOnce()
     const TSaveResult result = settings.SaveSettings();
 
     QCOMPARE(result.FailedUnits, QStringList{QStringLiteral("logger.ini")});
+    QVERIFY2(result.Reason.endsWith(QStringLiteral(": ") + reason), qPrintable(result.Reason));
     QVERIFY(pauses.Pauses().isEmpty());
     QCOMPARE(
         QDir(machine.WindowsFolder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System),

@@ -264,12 +264,15 @@ void TestSaveMerge::dryRunSaysWhatASaveWouldDo()
     QCOMPARE(Conflicts(dry), QStringList{"Line03/ChannelName:Theirs->Ours"});
     QVERIFY(Changes(dry).contains("Line03/ChannelName:Theirs->Ours"));
 
-    // A file nobody may write: the refusals, at once.
+    // A file nobody may write: what a save would change, then the refusal,
+    // at once.
+    Change(settings, QStringLiteral("3:LineName=Later"));
     QVERIFY(QFile::setPermissions(machine.IniPath(), QFile::ReadOwner));
     TPauseRecorder pauses;
     const TSaveResult refused = settings.SaveSettings(TSaveMode::DryRun);
-    QCOMPARE(refused.FailedUnits.first(), QStringLiteral("System"));
-    QVERIFY(!refused.Reason.isEmpty());
+    QCOMPARE(Changes(refused), QStringList{"Line03/ChannelName:Ours->Later"});
+    QCOMPARE(refused.FailedUnits, QStringList{QStringLiteral("logger.ini")});
+    QVERIFY2(refused.Reason.endsWith(u"the file is read-only"), qPrintable(refused.Reason));
     QVERIFY(pauses.Pauses().isEmpty());
 }
 

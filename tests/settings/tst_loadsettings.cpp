@@ -77,6 +77,26 @@ const QByteArray CutFile = WholeFile.left(WholeFile.indexOf("[Line03]"));
 
 // Records the pauses instead of making them, and calls `onPause` with the
 // number of each, from 1.
+// What a front-end is told of a load's wait: "ATTEMPT/MAX" before each
+// pause, "end" once it is over.
+struct TLoadWaits
+{
+    TLoadWaits()
+    {
+        SetLoadWaitObserver(
+            {[this](const TRetryWait &wait) {
+                 QVERIFY(wait.Reading);
+                 QCOMPARE(wait.Unit, QStringLiteral("logger.ini"));
+                 Seen << QStringLiteral("%1/%2").arg(wait.Attempt).arg(wait.MaxAttempts);
+             },
+             [this] { Seen << QStringLiteral("end"); }});
+    }
+    ~TLoadWaits() { SetLoadWaitObserver({}); }
+    TLoadWaits(const TLoadWaits &) = delete;
+    TLoadWaits &operator=(const TLoadWaits &) = delete;
+    QStringList Seen;
+};
+
 class TPauses
 {
 public:
@@ -632,11 +652,17 @@ private slots:
             }
         });
         Platform::SetFileTestHooks(hooks);
+        const TLoadWaits waits;
         const TLoggerSettings &s = logger.Load();
         QCOMPARE(s.LoadProblem, QString());
         QCOMPARE(pauses.Count, leases ? 3 : 1);
         QCOMPARE(pauses.Total, pauses.Count * 250);
         QCOMPARE(RowValue(logger.Lines(), 2, F::LineName), QVariant(QStringLiteral("Three")));
+        // The front-end heard of every pause before it came, and of the end.
+        QCOMPARE(waits.Seen, leases ? (QStringList{"1/150", "2/150", "3/150", "end"})
+                                    : (QStringList{"1/150", "end"}));
+        logger.Load();
+        QCOMPARE(waits.Seen.size(), leases ? 4 : 2);
     }
 
     // A writer that never lets go: after the save's 150 attempts the load
@@ -650,8 +676,12 @@ private slots:
         QVERIFY(writer.write(CutFile) == CutFile.size());
         QVERIFY(writer.flush());
         const TPauses pauses;
+        const TLoadWaits waits;
         s.LoadSettings();
         QCOMPARE(pauses.Count, 149);
+        QCOMPARE(waits.Seen.size(), 150);
+        QCOMPARE(waits.Seen.first(), QStringLiteral("1/150"));
+        QCOMPARE(waits.Seen.last(), QStringLiteral("end"));
         QCOMPARE(s.LoadProblem, QStringLiteral("logger.ini could not be loaded: another program "
                                                "kept writing it for 37 seconds; nothing was "
                                                "loaded."));

@@ -1,7 +1,7 @@
 #pragma once
 
 // Scaffolding the tests share: file bytes and fixtures, a scratch Wine-style
-// prefix, and stand-ins for the debug trace, the pauses and the disk
+// prefix, a small volume of its own, and stand-ins for the debug trace, the pauses and the disk
 // measurement.
 
 #include "platform/diskspace.h"
@@ -21,6 +21,8 @@
 #include <algorithm>
 #include <optional>
 #include <utility>
+
+#include <sys/mount.h>
 
 // The whole file, or nothing when it cannot be read.
 inline QByteArray ReadBytes(const QString &path)
@@ -110,6 +112,35 @@ private:
     QString m_windowsFolder;
     QByteArray m_oldPrefix;
     bool m_made = false;
+};
+
+// A small tmpfs mounted at a folder while the object lives; not mounted
+// when the system does not allow it.
+class TSmallVolume
+{
+public:
+    TSmallVolume(const QString &folder, const char *options) : m_target(QFile::encodeName(folder))
+    {
+        m_mounted = QDir().mkpath(folder) &&
+                    ::mount("tmpfs", m_target.constData(), "tmpfs", 0, options) == 0;
+    }
+    ~TSmallVolume()
+    {
+        if (m_mounted)
+            ::umount(m_target.constData());
+    }
+    TSmallVolume(const TSmallVolume &) = delete;
+    TSmallVolume &operator=(const TSmallVolume &) = delete;
+    bool IsMounted() const { return m_mounted; }
+    bool MakeReadOnly() const
+    {
+        return ::mount("tmpfs", m_target.constData(), "tmpfs", MS_REMOUNT | MS_RDONLY, nullptr) ==
+               0;
+    }
+
+private:
+    QByteArray m_target;
+    bool m_mounted = false;
 };
 
 // Collects the messages while alive, the debug trace ("logger.trace")
