@@ -243,7 +243,7 @@ private:
     TLineTable &m_table;
     TLineRules m_rules;
     QString m_iniPath;
-    QHash<QString, int> m_rowOfLabel;      // labels in upper case
+    TRowLabels m_rowLabels;
     QHash<int, QString> m_entryOfRow;      // the path that gave a row
     std::map<int, TShownRow> m_loadedRows; // the rows given or changed, as loaded
     TApplyResult m_result;
@@ -404,8 +404,7 @@ void TApplier::ApplyLines(const QJsonValue &lines)
               QStringLiteral("expected an array of lines, not %1").arg(JsonTypeName(lines)));
         return;
     }
-    for (int row = 0; row < m_table.RowCount(); ++row)
-        m_rowOfLabel.insert(UpperAscii(m_table.Value(row, TLineField::Line).toString()), row);
+    m_rowLabels = m_rules.RowLabels();
     const QJsonArray entries = lines.toArray();
     for (qsizetype i = 0; i < entries.size(); ++i) {
         const QString path = QStringLiteral("Lines[%1]").arg(i);
@@ -433,7 +432,7 @@ std::optional<int> TApplier::RowOf(const QString &path, const QJsonObject &entry
                              .arg(JsonTypeName(label)));
         return std::nullopt;
     }
-    const int row = m_rowOfLabel.value(UpperAscii(label.toString()), -1);
+    const int row = m_rowLabels.Row(label.toString());
     if (row < 0) {
         const int count = m_table.RowCount();
         Error(labelPath, count == 0

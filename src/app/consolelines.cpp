@@ -461,13 +461,7 @@ int TConsoleLineSettings::RowNamed(const QString &text) const
 {
     if (AllDigits(text))
         return text.size() <= 9 ? text.toInt() : 0;
-    // The row's label, as the Line column shows it.
-    for (int row = 0; row < m_table.RowCount(); ++row) {
-        if (Platform::EqualsIgnoringAsciiCase(m_table.Value(row, TLineField::Line).toString(),
-                                              text))
-            return row + 1;
-    }
-    return 0;
+    return m_rules.RowLabels().Row(text) + 1;
 }
 
 void TConsoleLineSettings::SetCommand(const QString &arguments)
@@ -479,7 +473,7 @@ void TConsoleLineSettings::SetCommand(const QString &arguments)
     }
     const QString &rowText = words[0].second;
     const int row = RowNamed(rowText);
-    if (row < 1 || row > m_table.RowCount()) {
+    if (!m_rules.HasRow(row - 1)) {
         m_io.Refuse(RowRefusal(rowText));
         return;
     }
