@@ -12,8 +12,8 @@ namespace {
 
 using Platform::UpperAscii;
 
-const QString Phone = QStringLiteral("Phone");
-const QString Radio = QStringLiteral("Radio");
+const QString Phone = QString::fromUtf16(PhoneLineType);
+const QString Radio = QString::fromUtf16(RadioLineType);
 const QString Vox = QString::fromUtf16(VoxMode);
 const QString Disable = QString::fromUtf16(DisableMode);
 const QString Complex = QString::fromUtf16(ComplexMode);
