@@ -731,24 +731,33 @@ QString ReportText(const TApplyReport &report)
     return out;
 }
 
-void AppendChanges(QByteArray &out, const char *name, const Platform::TKeyList<TKeyChange> &changes)
+// Key changes or conflicts as a JSON array under its name, each one's value
+// before and after under their own names ("old" and "new", "theirs" and
+// "ours").
+template <typename TItem>
+void AppendKeyList(QByteArray &out, const char *name, const Platform::TKeyList<TItem> &items,
+                   const char *beforeName, const char *afterName)
 {
     out += "  \"";
     out += name;
     out += "\": [";
-    for (qsizetype i = 0; i < changes.size(); ++i) {
-        const TKeyChange change = changes[i];
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        const auto [section, key, before, after] = items[i];
         out += i == 0 ? "\n    {\"section\": " : ",\n    {\"section\": ";
-        Platform::AppendJsonString(out, change.Section);
+        Platform::AppendJsonString(out, section);
         out += ", \"key\": ";
-        Platform::AppendJsonString(out, change.Key);
-        out += ", \"old\": ";
-        out += JsonValue(change.Old).toUtf8();
-        out += ", \"new\": ";
-        Platform::AppendJsonString(out, change.New);
+        Platform::AppendJsonString(out, key);
+        out += ", \"";
+        out += beforeName;
+        out += "\": ";
+        out += JsonValue(before).toUtf8();
+        out += ", \"";
+        out += afterName;
+        out += "\": ";
+        Platform::AppendJsonString(out, after);
         out += '}';
     }
-    out += changes.empty() ? "],\n" : "\n  ],\n";
+    out += items.empty() ? "],\n" : "\n  ],\n";
 }
 
 QString ReportJson(const TApplyReport &report)
@@ -764,22 +773,9 @@ QString ReportJson(const TApplyReport &report)
     out += QStringLiteral("  \"backup\": %1,\n  \"backup_error\": %2,\n")
                .arg(text(report.Backup), text(report.BackupError))
                .toUtf8();
-    AppendChanges(out, "changes", report.Changes);
-    out += "  \"conflicts\": [";
-    for (qsizetype i = 0; i < report.Conflicts.size(); ++i) {
-        const TKeyConflict conflict = report.Conflicts[i];
-        out += i == 0 ? "\n    {\"section\": " : ",\n    {\"section\": ";
-        Platform::AppendJsonString(out, conflict.Section);
-        out += ", \"key\": ";
-        Platform::AppendJsonString(out, conflict.Key);
-        out += ", \"theirs\": ";
-        out += JsonValue(conflict.Theirs).toUtf8();
-        out += ", \"ours\": ";
-        Platform::AppendJsonString(out, conflict.Ours);
-        out += '}';
-    }
-    out += report.Conflicts.empty() ? "],\n" : "\n  ],\n";
-    AppendChanges(out, "not_written", report.NotWritten);
+    AppendKeyList(out, "changes", report.Changes, "old", "new");
+    AppendKeyList(out, "conflicts", report.Conflicts, "theirs", "ours");
+    AppendKeyList(out, "not_written", report.NotWritten, "old", "new");
     out += "  \"errors\": [";
     for (qsizetype i = 0; i < report.Errors.size(); ++i) {
         out += i == 0 ? "\n    " : ",\n    ";
