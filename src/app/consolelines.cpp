@@ -559,12 +559,13 @@ bool TConsoleLineSettings::AskBox(const QString &label, QString &box, bool digit
         if (typed == u"-")
             typed.clear();
         if (!digitsOnly) {
-            const QString refusal = m_table.TextRefusal(typed);
-            if (refusal.isEmpty()) {
-                box = TLineTable::CutToWidth(typed, RenumberBoxWidth);
+            const TEditResult checked = CheckRenumberBox(m_table, typed);
+            if (checked.Accepted()) {
+                box = checked.Value.toString();
                 return true;
             }
-            m_io.Refuse(QStringLiteral("%1 does not accept this text: %2").arg(label, refusal));
+            m_io.Refuse(
+                QStringLiteral("%1 does not accept this text: %2").arg(label, checked.Detail));
             continue;
         }
         if (AllDigits(typed) && typed.size() <= NumberLength) {

@@ -80,7 +80,8 @@ void TFrmRenumber::UseTextRules(const TLineTable &table)
     m_rulesTable = &table;
     for (QLineEdit *box : {EdtPrefix, EdtSuffix}) {
         delete box->validator();
-        TTextFieldValidator::Install(box, TTextFieldValidator::TableText(table, RenumberBoxWidth));
+        TTextFieldValidator::Install(
+            box, [&table](const QString &typed) { return CheckRenumberBox(table, typed); });
     }
 }
 

@@ -1,7 +1,5 @@
 #include "lines/textfieldvalidator.h"
 
-#include "settings/linetable.h"
-
 #include <QLineEdit>
 #include <QToolTip>
 
@@ -30,17 +28,4 @@ void TTextFieldValidator::Install(QLineEdit *box, TCheck check)
     QObject::connect(validator, &TTextFieldValidator::Refused, box, [box](const QString &message) {
         QToolTip::showText(box->mapToGlobal(QPoint(0, box->height())), message, box);
     });
-}
-
-TTextFieldValidator::TCheck TTextFieldValidator::TableText(const TLineTable &table, int width)
-{
-    return [&table, width](const QString &typed) {
-        TEditResult checked;
-        checked.Detail = table.TextRefusal(typed);
-        if (checked.Detail.isEmpty())
-            checked.Value = TLineTable::CutToWidth(typed, width);
-        else
-            checked.Refusal = TEditRefusal::Text;
-        return checked;
-    };
 }

@@ -7,7 +7,6 @@
 #include <functional>
 
 class QLineEdit;
-class TLineTable;
 
 // What a text box that feeds a text field accepts, as its check answers for
 // the typed text: text the check refuses is refused whole (Refused names
@@ -26,9 +25,6 @@ public:
 
     // Gives the box this validator and shows each refusal beside the box.
     static void Install(QLineEdit *box, TCheck check);
-    // The check of a box that feeds no row (the renumber dialog's): the
-    // table's character rules, then the cut to the box's width.
-    static TCheck TableText(const TLineTable &table, int width);
 
 signals:
     void Refused(const QString &message) const;
