@@ -2,6 +2,7 @@
 // the peak memory reported is that scenario's own.
 // Usage: profilebench read-typical|read-tiny-lines|save CHANNELS FOLDER
 
+#include "platform/fileops.h"
 #include "platform/profile.h"
 
 #include <QElapsedTimer>
@@ -53,14 +54,17 @@ int Read(const QString &folder, bool tinyLines)
     const long before = PeakKilobytes();
     QElapsedTimer timer;
     timer.start();
-    const auto document = Platform::TProfileDocument::Load(path);
+    // Read as a load reads it.
+    const Platform::TSteadyRead read = Platform::ReadFileSteadily(path);
+    const auto document =
+        Platform::TProfileDocument::FromBytes(read.Content.value_or(QByteArray()));
     const qint64 loadMs = timer.elapsed();
     timer.restart();
     int found = 0;
     for (int i = 0; i < 100000; ++i) {
         const QString number = QString::number(i * 37 % 300000);
-        found += tinyLines ? document->Value(number, number).has_value()
-                           : document->Value(QStringLiteral("Line") + number, u"Mode").has_value();
+        found += tinyLines ? document.Value(number, number).has_value()
+                           : document.Value(QStringLiteral("Line") + number, u"Mode").has_value();
     }
     const qint64 readMs = timer.elapsed();
     std::printf("%-16s %s: load %lld ms, 100000 reads %lld ms (%d found), peak %ld MB (before load "

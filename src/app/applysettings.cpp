@@ -243,7 +243,7 @@ private:
     TLineTable &m_table;
     TLineRules m_rules;
     QString m_iniPath;
-    QHash<QString, int> m_rowOfLabel;      // labels in upper case
+    TRowLabels m_rowLabels;
     QHash<int, QString> m_entryOfRow;      // the path that gave a row
     std::map<int, TShownRow> m_loadedRows; // the rows given or changed, as loaded
     TApplyResult m_result;
@@ -404,8 +404,7 @@ void TApplier::ApplyLines(const QJsonValue &lines)
               QStringLiteral("expected an array of lines, not %1").arg(JsonTypeName(lines)));
         return;
     }
-    for (int row = 0; row < m_table.RowCount(); ++row)
-        m_rowOfLabel.insert(UpperAscii(m_table.Value(row, TLineField::Line).toString()), row);
+    m_rowLabels = m_rules.RowLabels();
     const QJsonArray entries = lines.toArray();
     for (qsizetype i = 0; i < entries.size(); ++i) {
         const QString path = QStringLiteral("Lines[%1]").arg(i);
@@ -433,7 +432,7 @@ std::optional<int> TApplier::RowOf(const QString &path, const QJsonObject &entry
                              .arg(JsonTypeName(label)));
         return std::nullopt;
     }
-    const int row = m_rowOfLabel.value(UpperAscii(label.toString()), -1);
+    const int row = m_rowLabels.Row(label.toString());
     if (row < 0) {
         const int count = m_table.RowCount();
         Error(labelPath, count == 0
@@ -732,24 +731,33 @@ QString ReportText(const TApplyReport &report)
     return out;
 }
 
-void AppendChanges(QByteArray &out, const char *name, const Platform::TKeyList<TKeyChange> &changes)
+// Key changes or conflicts as a JSON array under its name, each one's value
+// before and after under their own names ("old" and "new", "theirs" and
+// "ours").
+template <typename TItem>
+void AppendKeyList(QByteArray &out, const char *name, const Platform::TKeyList<TItem> &items,
+                   const char *beforeName, const char *afterName)
 {
     out += "  \"";
     out += name;
     out += "\": [";
-    for (qsizetype i = 0; i < changes.size(); ++i) {
-        const TKeyChange change = changes[i];
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        const auto [section, key, before, after] = items[i];
         out += i == 0 ? "\n    {\"section\": " : ",\n    {\"section\": ";
-        Platform::AppendJsonString(out, change.Section);
+        Platform::AppendJsonString(out, section);
         out += ", \"key\": ";
-        Platform::AppendJsonString(out, change.Key);
-        out += ", \"old\": ";
-        out += JsonValue(change.Old).toUtf8();
-        out += ", \"new\": ";
-        Platform::AppendJsonString(out, change.New);
+        Platform::AppendJsonString(out, key);
+        out += ", \"";
+        out += beforeName;
+        out += "\": ";
+        out += JsonValue(before).toUtf8();
+        out += ", \"";
+        out += afterName;
+        out += "\": ";
+        Platform::AppendJsonString(out, after);
         out += '}';
     }
-    out += changes.empty() ? "],\n" : "\n  ],\n";
+    out += items.empty() ? "],\n" : "\n  ],\n";
 }
 
 QString ReportJson(const TApplyReport &report)
@@ -765,22 +773,9 @@ QString ReportJson(const TApplyReport &report)
     out += QStringLiteral("  \"backup\": %1,\n  \"backup_error\": %2,\n")
                .arg(text(report.Backup), text(report.BackupError))
                .toUtf8();
-    AppendChanges(out, "changes", report.Changes);
-    out += "  \"conflicts\": [";
-    for (qsizetype i = 0; i < report.Conflicts.size(); ++i) {
-        const TKeyConflict conflict = report.Conflicts[i];
-        out += i == 0 ? "\n    {\"section\": " : ",\n    {\"section\": ";
-        Platform::AppendJsonString(out, conflict.Section);
-        out += ", \"key\": ";
-        Platform::AppendJsonString(out, conflict.Key);
-        out += ", \"theirs\": ";
-        out += JsonValue(conflict.Theirs).toUtf8();
-        out += ", \"ours\": ";
-        Platform::AppendJsonString(out, conflict.Ours);
-        out += '}';
-    }
-    out += report.Conflicts.empty() ? "],\n" : "\n  ],\n";
-    AppendChanges(out, "not_written", report.NotWritten);
+    AppendKeyList(out, "changes", report.Changes, "old", "new");
+    AppendKeyList(out, "conflicts", report.Conflicts, "theirs", "ours");
+    AppendKeyList(out, "not_written", report.NotWritten, "old", "new");
     out += "  \"errors\": [";
     for (qsizetype i = 0; i < report.Errors.size(); ++i) {
         out += i == 0 ? "\n    " : ",\n    ";

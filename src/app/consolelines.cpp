@@ -462,13 +462,7 @@ int TConsoleLineSettings::RowNamed(const QString &text) const
 {
     if (AllDigits(text))
         return text.size() <= 9 ? text.toInt() : 0;
-    // The row's label, as the Line column shows it.
-    for (int row = 0; row < m_table.RowCount(); ++row) {
-        if (Platform::EqualsIgnoringAsciiCase(m_table.Value(row, TLineField::Line).toString(),
-                                              text))
-            return row + 1;
-    }
-    return 0;
+    return m_rules.RowLabels().Row(text) + 1;
 }
 
 void TConsoleLineSettings::SetCommand(const QString &arguments)
@@ -480,7 +474,7 @@ void TConsoleLineSettings::SetCommand(const QString &arguments)
     }
     const QString &rowText = words[0].second;
     const int row = RowNamed(rowText);
-    if (row < 1 || row > m_table.RowCount()) {
+    if (!m_rules.HasRow(row - 1)) {
         m_io.Refuse(RowRefusal(rowText));
         return;
     }
@@ -567,12 +561,13 @@ bool TConsoleLineSettings::AskBox(const QString &label, QString &box, bool digit
         if (typed == u"-")
             typed.clear();
         if (!digitsOnly) {
-            const QString refusal = m_table.TextRefusal(typed);
-            if (refusal.isEmpty()) {
-                box = TLineTable::CutToWidth(typed, RenumberBoxWidth);
+            const TEditResult checked = CheckRenumberBox(m_table, typed);
+            if (checked.Accepted()) {
+                box = checked.Value.toString();
                 return true;
             }
-            m_io.Refuse(QStringLiteral("%1 does not accept this text: %2").arg(label, refusal));
+            m_io.Refuse(
+                QStringLiteral("%1 does not accept this text: %2").arg(label, checked.Detail));
             continue;
         }
         if (AllDigits(typed) && typed.size() <= NumberLength) {

@@ -270,8 +270,11 @@ public:
                 return nullptr;
             auto *edit = new QLineEdit(parent);
             edit->setFrame(false);
-            TTextFieldValidator::Install(edit, ModelOf(index)->Table(),
-                                         TLineTable::FieldWidth(field));
+            const TLinesModel *model = ModelOf(index);
+            const int row = index.row();
+            TTextFieldValidator::Install(edit, [model, row, field](const QString &text) {
+                return model->Rules().CheckEdit(row, field, TEditInput::Typed(text));
+            });
             return edit;
         }
     }

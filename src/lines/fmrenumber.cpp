@@ -1,9 +1,9 @@
 #include "lines/fmrenumber.h"
 
-#include "lines/renumber.h"
-#include "lines/textfieldvalidator.h"
 #include "dialogs/windowfont.h"
 #include "dialogs/windowplace.h"
+#include "lines/renumber.h"
+#include "lines/textfieldvalidator.h"
 
 #include <QKeyEvent>
 #include <QLabel>
@@ -80,7 +80,8 @@ void TFrmRenumber::UseTextRules(const TLineTable &table)
     m_rulesTable = &table;
     for (QLineEdit *box : {EdtPrefix, EdtSuffix}) {
         delete box->validator();
-        TTextFieldValidator::Install(box, table, RenumberBoxWidth);
+        TTextFieldValidator::Install(
+            box, [&table](const QString &typed) { return CheckRenumberBox(table, typed); });
     }
 }
 

@@ -12,8 +12,8 @@ namespace {
 
 using Platform::UpperAscii;
 
-const QString Phone = QStringLiteral("Phone");
-const QString Radio = QStringLiteral("Radio");
+const QString Phone = QString::fromUtf16(PhoneLineType);
+const QString Radio = QString::fromUtf16(RadioLineType);
 const QString Vox = QString::fromUtf16(VoxMode);
 const QString Disable = QString::fromUtf16(DisableMode);
 const QString Complex = QString::fromUtf16(ComplexMode);
@@ -57,6 +57,17 @@ std::optional<qint32> ParseWhole(const QString &text)
 
 } // namespace
 
+TRowLabels::TRowLabels(const TLineTable &table)
+{
+    for (int row = 0; row < table.RowCount(); ++row)
+        m_rows.insert(UpperAscii(table.Value(row, TLineField::Line).toString()), row);
+}
+
+int TRowLabels::Row(const QString &label) const
+{
+    return m_rows.value(UpperAscii(label), -1);
+}
+
 TLineRules::TLineRules(TLineTable &table) : m_table(table) {}
 
 void TLineRules::Arm(const TLoggerSettings &settings)
@@ -75,6 +86,16 @@ void TLineRules::SetLogger(std::function<const TLoggerSettings *()> logger)
     m_logger = std::move(logger);
 }
 
+bool TLineRules::HasRow(int row) const
+{
+    return row >= 0 && row < m_table.RowCount();
+}
+
+TRowLabels TLineRules::RowLabels() const
+{
+    return TRowLabels(m_table);
+}
+
 TEditResult TLineRules::CheckEdit(int row, TLineField field, const TEditInput &input) const
 {
     TEditResult result;
@@ -82,7 +103,7 @@ TEditResult TLineRules::CheckEdit(int row, TLineField field, const TEditInput &i
         result.Refusal = refusal;
         return result;
     };
-    if (row < 0 || row >= m_table.RowCount())
+    if (!HasRow(row))
         return refused(TEditRefusal::NoRow);
     const TLoggerSettings *logger = m_logger ? m_logger() : nullptr;
     const qint32 model = logger ? logger->LoggerModel : NoLoggerModel;

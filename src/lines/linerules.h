@@ -2,6 +2,7 @@
 
 #include "settings/linetable.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -47,6 +48,20 @@ struct TEditResult
     bool Accepted() const { return Refusal == TEditRefusal::None; }
 };
 
+// The rows of a table by their labels (the Line column, such as "Line05"),
+// which an operator types in any letter case.
+class TRowLabels
+{
+public:
+    TRowLabels() = default;
+    explicit TRowLabels(const TLineTable &table);
+    // The row (from 0) with the label; -1 when no row has it.
+    int Row(const QString &label) const;
+
+private:
+    QHash<QString, int> m_rows; // labels in upper case
+};
+
 // The row rules of the line settings grid, without widgets: every front-end
 // (the grid, the terminal, --apply) puts an operator's edit through the edit
 // gate and applies it through ApplyEdit.
@@ -71,6 +86,11 @@ public:
     // The logger whose model and T1 type the edit gate reads; without one
     // (or while it gives none) the gate reads model 0: every column shown.
     void SetLogger(std::function<const TLoggerSettings *()> logger);
+
+    // Whether the row (from 0) exists, the edit gate's first question.
+    bool HasRow(int row) const;
+    // The rows by their labels, as the table holds them now.
+    TRowLabels RowLabels() const;
 
     // The edit gate: whether an operator's edit of a field of a row (from 0)
     // is accepted, and the value it becomes. Every front-end asks it: the

@@ -37,8 +37,6 @@ public:
 
     // The row rules the model edits through, for its cell editors to ask the edit gate.
     const TLineRules &Rules() const { return m_rules; }
-    TLineTable &Table() { return m_table; }
-    const TLineTable &Table() const { return m_table; }
 
 private:
     void CurrentChanged(int row);

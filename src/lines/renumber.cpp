@@ -2,6 +2,17 @@
 
 #include "settings/linetable.h"
 
+TEditResult CheckRenumberBox(const TLineTable &table, const QString &typed)
+{
+    TEditResult checked;
+    checked.Detail = table.TextRefusal(typed);
+    if (checked.Detail.isEmpty())
+        checked.Value = TLineTable::CutToWidth(typed, RenumberBoxWidth);
+    else
+        checked.Refusal = TEditRefusal::Text;
+    return checked;
+}
+
 void RenumberLines(TLineTable &table, const QString &prefix, const QString &numberText,
                    const QString &suffix)
 {

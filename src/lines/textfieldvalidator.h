@@ -1,30 +1,34 @@
 #pragma once
 
+#include "lines/linerules.h"
+
 #include <QValidator>
 
-class QLineEdit;
-class TLineTable;
+#include <functional>
 
-// What a text box that feeds a text field of the line table accepts: only
-// text the table's character rules allow (an edit that would bring in any
-// other character is refused whole, and Refused names the character), cut
-// to the box's width without splitting a character.
+class QLineEdit;
+
+// What a text box that feeds a text field accepts, as its check answers for
+// the typed text: text the check refuses is refused whole (Refused names
+// why, as the character rules word it), other text stands as the check
+// makes it (cut to the field's width without splitting a character).
 class TTextFieldValidator : public QValidator
 {
     Q_OBJECT
 
 public:
-    TTextFieldValidator(const TLineTable &table, int width, QObject *parent = nullptr);
+    using TCheck = std::function<TEditResult(const QString &typed)>;
+
+    explicit TTextFieldValidator(TCheck check, QObject *parent = nullptr);
 
     State validate(QString &input, int &pos) const override;
 
     // Gives the box this validator and shows each refusal beside the box.
-    static void Install(QLineEdit *box, const TLineTable &table, int width);
+    static void Install(QLineEdit *box, TCheck check);
 
 signals:
     void Refused(const QString &message) const;
 
 private:
-    const TLineTable &m_table;
-    int m_width;
+    TCheck m_check;
 };

@@ -450,19 +450,6 @@ TResolvedFile ResolveFile(const QString &path)
     return resolved;
 }
 
-std::optional<QByteArray> ReadRegularFile(const QString &path)
-{
-    const TResolvedFile file = ResolveFile(path);
-    if (file.Path.isEmpty())
-        return std::nullopt;
-    struct stat info = {};
-    const TDescriptor fd = OpenRegularFile(file.Path, info);
-    QByteArray bytes;
-    if (!fd.Valid() || !ReadWhole(fd.Get(), info.st_size, bytes))
-        return std::nullopt;
-    return bytes;
-}
-
 TCopyResult CopyFileExclusive(const QString &source, const QString &target, int *error)
 {
     int ignored = 0;

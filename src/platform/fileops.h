@@ -32,16 +32,12 @@ struct TResolvedFile
 };
 TResolvedFile ResolveFile(const QString &path);
 
-// The whole content of the regular file at the path (its links followed);
-// nullopt when it cannot be read or is no regular file. Never blocks: a FIFO
-// or a device in the file's place is refused, not opened for a read.
-std::optional<QByteArray> ReadRegularFile(const QString &path);
-
-// A read of the regular file at the path that another program was not in
-// the middle of writing. The read holds a read lease where one can be had,
-// which keeps writers out while it lasts and tells of one that has the file
-// open; elsewhere only a change seen between before and after the read
-// betrays a writer.
+// A read of the regular file at the path (its links followed) that another
+// program was not in the middle of writing. Never blocks: a FIFO or a device
+// in the file's place is refused, not opened for a read. The read holds a
+// read lease where one can be had, which keeps writers out while it lasts
+// and tells of one that has the file open; elsewhere only a change seen
+// between before and after the read betrays a writer.
 struct TSteadyRead
 {
     std::optional<QByteArray> Content; // nullopt when not read

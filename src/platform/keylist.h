@@ -11,7 +11,18 @@
 #include <optional>
 #include <vector>
 
+// What a save records of the keys it writes: what it knew of each before,
+// and what its commit changed, held packed.
 namespace Platform {
+
+// What a save knew of a key before it wrote it: the value the file held when
+// the settings were loaded, and the value the save writes when nothing was
+// edited since.
+struct TKeyHistory
+{
+    std::optional<QString> Base;   // nullopt: the key was absent
+    std::optional<QString> Loaded; // nullopt: such a save does not write the key
+};
 
 // One key that a save changed in the file (or, in a preview, would change),
 // values as a read gives them.
@@ -135,6 +146,15 @@ private:
     QStringList m_keys;
     QString m_lastSection;
     qsizetype m_lastSectionAt = 0;
+};
+
+// What a commit did to the file, or in a preview would do.
+struct TCommitReport
+{
+    TKeyList<TKeyChange> Changes; // in the order of their first write
+    TKeyList<TKeyConflict> Conflicts;
+    QStringList RefusedUnits; // groups left out whole: the file could not hold a value
+    QString Refusal;          // why the last of them was left out
 };
 
 } // namespace Platform

@@ -3,7 +3,6 @@
 #include "apperror.h"
 #include "asciicase.h"
 #include "characterrule.h"
-#include "fileops.h"
 #include "nameindex.h"
 #include "textencoding.h"
 
@@ -881,14 +880,6 @@ TProfileDocument TProfileDocument::FromBytes(const QByteArray &bytes)
     document.m_impl->source = bytes;
     document.m_impl->Parse();
     return document;
-}
-
-std::optional<TProfileDocument> TProfileDocument::Load(const QString &path)
-{
-    const std::optional<QByteArray> bytes = ReadRegularFile(path);
-    if (!bytes)
-        return std::nullopt;
-    return FromBytes(*bytes);
 }
 
 std::optional<QString> TProfileDocument::Value(QStringView section, QStringView key) const

@@ -42,8 +42,6 @@ public:
     TProfileDocument &operator=(TProfileDocument &&) noexcept;
 
     static TProfileDocument FromBytes(const QByteArray &bytes);
-    // Reads the file at a Windows or native path; nullopt when it cannot be read.
-    static std::optional<TProfileDocument> Load(const QString &path);
 
     // The value of the first matching key of the first matching section
     // (names compared folding A-Z only), trimmed of blanks, one pair of

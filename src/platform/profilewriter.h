@@ -3,32 +3,12 @@
 #include "keylist.h"
 
 #include <QString>
-#include <QStringList>
 
 #include <memory>
-#include <optional>
 
 // The INI access object of a save: it holds the save's writes and applies
 // them to the file in one commit.
 namespace Platform {
-
-// What a save knew of a key before it wrote it: the value the file held when
-// the settings were loaded, and the value the save writes when nothing was
-// edited since.
-struct TKeyHistory
-{
-    std::optional<QString> Base;   // nullopt: the key was absent
-    std::optional<QString> Loaded; // nullopt: such a save does not write the key
-};
-
-// What a commit did to the file, or in a preview would do.
-struct TCommitReport
-{
-    TKeyList<TKeyChange> Changes; // in the order of their first write
-    TKeyList<TKeyConflict> Conflicts;
-    QStringList RefusedUnits; // groups left out whole: the file could not hold a value
-    QString Refusal;          // why the last of them was left out
-};
 
 // The INI access object of a save: holds the path and the writes; Flush
 // applies them to the file as it is on disk at that moment and commits the

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "profilewriter.h"
+#include "keylist.h"
 
 #include <QByteArray>
 #include <QHash>

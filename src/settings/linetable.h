@@ -31,6 +31,10 @@ inline constexpr int LineFieldCount = 11;
 
 enum class TFieldKind { Text, Integer, Boolean };
 
+// The line types, as the Line Type column offers them; a line loads as a phone.
+inline constexpr char16_t PhoneLineType[] = u"Phone";
+inline constexpr char16_t RadioLineType[] = u"Radio";
+
 // The time-outs and trigger level that the wizard and the row rules give a
 // line: a Complex line, a VOX line on a phone, a radio.
 inline constexpr qint32 ComplexTimeout = 4;

@@ -166,7 +166,7 @@ void TLoggerSettings::LoadSettings()
         lines.Append();
         lines.SetString(TLineField::Line, key);
         lines.SetString(TLineField::LineName, text(TLineField::LineName, QString()));
-        lines.SetString(TLineField::Type, QStringLiteral("Phone"));
+        lines.SetString(TLineField::Type, QString::fromUtf16(PhoneLineType));
         lines.SetInteger(TLineField::Timeout, integer(TLineField::Timeout, 20));
         // One read serves both uses of the quota: the row shows 100 for a
         // channel without one, the total counts it as 0.

@@ -52,7 +52,7 @@ public:
     // The model's fields, read/write, in their declared order.
     QString Device;
     QString ModelName;
-    qint32 LoggerModel = 0;
+    qint32 LoggerModel = NoLoggerModel;
     bool CallAnalysis = false;
     QString LocalPath;
     qint32 MinDiskFreeSpace = 0;

@@ -836,7 +836,7 @@ void TstProfileDocument::hugeFile()
     file.close();
     QCOMPARE(QFileInfo(path).size(), size);
 
-    const std::optional<TProfileDocument> document = TProfileDocument::Load(path);
+    const std::optional<TProfileDocument> document = LoadDocument(path);
     QVERIFY(document.has_value());
     const QString last = QStringLiteral("line%1").arg(sections - 1);
     QCOMPARE(document->Value(last, u"channelname"), QStringLiteral("Line %1").arg(sections - 1));
@@ -861,12 +861,12 @@ void TstProfileDocument::onlyRegularFilesLoad()
     const QString linkToFifo = dir.filePath(QStringLiteral("fifo-link.ini"));
     QVERIFY(QFile::link(fifo, linkToFifo));
 
-    QCOMPARE(TProfileDocument::Load(file)->ReadString(u"System", u"Device", {}), u"PQ5");
-    QCOMPARE(TProfileDocument::Load(link)->ReadString(u"System", u"Device", {}), u"PQ5");
-    QVERIFY(!TProfileDocument::Load(fifo));
-    QVERIFY(!TProfileDocument::Load(linkToFifo));
-    QVERIFY(!TProfileDocument::Load(dir.path()));
-    QVERIFY(!TProfileDocument::Load(dir.filePath(QStringLiteral("missing.ini"))));
+    QCOMPARE(LoadDocument(file)->ReadString(u"System", u"Device", {}), u"PQ5");
+    QCOMPARE(LoadDocument(link)->ReadString(u"System", u"Device", {}), u"PQ5");
+    QVERIFY(!LoadDocument(fifo));
+    QVERIFY(!LoadDocument(linkToFifo));
+    QVERIFY(!LoadDocument(dir.path()));
+    QVERIFY(!LoadDocument(dir.filePath(QStringLiteral("missing.ini"))));
 }
 
 // Random files of header, key, comment and stray lines in every encoding and

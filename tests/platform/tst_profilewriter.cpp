@@ -114,11 +114,11 @@ void TstProfileWriter::loadReadsWindowsPath()
 {
     QVERIFY(WriteBytes(m_ini, "[System]\r\nDevice=LD8\r\n"));
     const std::optional<TProfileDocument> document =
-        TProfileDocument::Load(QStringLiteral("C:\\WINDOWS\\Logger.INI"));
+        LoadDocument(QStringLiteral("C:\\WINDOWS\\Logger.INI"));
     QVERIFY(document.has_value());
     QCOMPARE(document->ReadString(u"system", u"device", QString()), QStringLiteral("LD8"));
-    QVERIFY(!TProfileDocument::Load(QStringLiteral("C:\\windows\\missing.ini")).has_value());
-    QVERIFY(!TProfileDocument::Load(QStringLiteral("C:\\windows")).has_value());
+    QVERIFY(!LoadDocument(QStringLiteral("C:\\windows\\missing.ini")).has_value());
+    QVERIFY(!LoadDocument(QStringLiteral("C:\\windows")).has_value());
 }
 
 void TstProfileWriter::writesLandAtFlush()
@@ -168,7 +168,7 @@ void TstProfileWriter::heldWritesKeepEveryText()
     writer->Flush();
 
     const std::optional<TProfileDocument> document =
-        TProfileDocument::Load(QStringLiteral("C:\\windows\\logger.ini"));
+        LoadDocument(QStringLiteral("C:\\windows\\logger.ini"));
     QVERIFY(document.has_value());
     QCOMPARE(document->ReadString(u"System", u"Device", QString()), QStringLiteral("LD8"));
     for (int n = 0; n < 300; ++n) {
