@@ -132,7 +132,9 @@ void MarkHeap()
 
 int Usage()
 {
-    std::fputs("usage: bench-save-driver save FILE | save-one FILE | save-names FILE | keys FILE OUT\n", stderr);
+    std::fputs(
+        "usage: bench-save-driver save FILE | save-one FILE | save-names FILE | keys FILE OUT\n",
+        stderr);
     return 2;
 }
 

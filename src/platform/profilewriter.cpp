@@ -49,6 +49,7 @@ public:
         m_report = {};
         if (m_pending.IsEmpty())
             return;
+        m_pending.Squeeze();
         TCommitReport built;
         m_file.Rewrite([this, &built](const QByteArray &current) {
             auto document =
@@ -65,6 +66,7 @@ public:
         m_report = {};
         if (m_pending.IsEmpty())
             return;
+        m_pending.Squeeze();
         // Like a commit, the preview never builds on a file that another
         // program is part-way through writing.
         const TSteadyRead current = ReadFileSteadily(m_path);

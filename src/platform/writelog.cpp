@@ -42,18 +42,26 @@ QString EncodingRefusal(TTextEncoding encoding, const QString &section, const QS
 
 void TWriteLog::BeginUnit(const QString &unit)
 {
-    m_log += UnitMark;
-    Put(unit);
+    m_unit = unit;
+    m_unitBegun = true;
 }
 
 void TWriteLog::Add(const QString &section, const QString &key, const QString &value,
                     const TKeyHistory *history)
 {
-    if (m_count == 0 || section != m_lastSection) {
-        m_log += SectionMark;
+    // A unit without writes has nothing to stand or fall together: it is
+    // not recorded.
+    const bool unitIsSection = m_unitBegun && m_unit == section;
+    if (m_unitBegun && !unitIsSection) {
+        m_log += UnitMark;
+        Put(m_unit);
+    }
+    if (unitIsSection || m_count == 0 || section != m_lastSection) {
+        m_log += unitIsSection ? UnitSectionMark : SectionMark;
         Put(section);
         m_lastSection = section;
     }
+    m_unitBegun = false;
     auto id = m_keyIds.constFind(key);
     if (id == m_keyIds.constEnd() && m_keys.size() < NumberedKeys) {
         id = m_keyIds.insert(key, m_keys.size());

@@ -18,7 +18,8 @@ class TProfileDocument;
 // The writes of a save, in order, held compactly: a save writes a few keys to
 // every one of up to 99,999 sections, and holds them all until its commit.
 // One byte string holds the records end to end: a unit and a section, each
-// recorded only when it changes, and each write's key, value and history,
+// recorded only when it changes (a unit named like its first section, as a
+// row's unit is, by a mark alone), and each write's key, value and history,
 // the texts packed (see PackedText). The first 256 key names are kept once
 // and named by their number. A history costs one byte when, as nearly
 // always, its values are the value written.
@@ -30,6 +31,9 @@ public:
              const TKeyHistory *history);
     bool IsEmpty() const { return m_count == 0; }
     void Clear() { *this = TWriteLog(); }
+    // Gives back the room the log grew into, once every write is in: a
+    // commit holds the log beside the whole file.
+    void Squeeze() { m_log.squeeze(); }
 
     // Calls unit(name) at each unit and write(section, key, value, history)
     // at each write, history null when the write carries none.
@@ -43,8 +47,10 @@ public:
                 unit(Next(at));
                 continue;
             }
-            if (mark == SectionMark) {
+            if (mark == SectionMark || mark == UnitSectionMark) {
                 section = Next(at);
+                if (mark == UnitSectionMark)
+                    unit(section);
                 continue;
             }
             const QString key = mark == NumberedWriteMark ? m_keys[quint8(m_log[at++])] : Next(at);
@@ -56,6 +62,7 @@ public:
 private:
     static constexpr char UnitMark = 'U';
     static constexpr char SectionMark = 'S';
+    static constexpr char UnitSectionMark = 'V'; // a unit named like the section that follows
     static constexpr char WriteMark = 'W';
     static constexpr char NumberedWriteMark = 'N';
     static constexpr qsizetype NumberedKeys = 256;
@@ -67,6 +74,8 @@ private:
     QString Next(qsizetype &at) const;
 
     QByteArray m_log;
+    QString m_unit; // begun, not yet recorded: it is, with its first write
+    bool m_unitBegun = false;
     QString m_lastSection;
     QStringList m_keys;
     QHash<QString, qsizetype> m_keyIds;
