@@ -123,6 +123,13 @@ public:
         return item;
     }
 
+    // Gives back the room the list grew into, once it is complete.
+    void squeeze()
+    {
+        m_data.squeeze();
+        m_spans.shrink_to_fit();
+    }
+
     qsizetype size() const { return m_count; }
     bool empty() const { return m_count == 0; }
     bool isEmpty() const { return empty(); }

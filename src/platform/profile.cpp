@@ -5,6 +5,7 @@
 #include "characterrule.h"
 #include "fileops.h"
 #include "nameindex.h"
+#include "packedtext.h"
 #include "textencoding.h"
 
 #include <QHash>
@@ -150,7 +151,7 @@ struct TProfileDocument::TImpl
     {
         qsizetype nameBegin = 0;  // byte offset, or -1 - n for the n-th added key
         qint32 contentLength = 0; // from nameBegin to the end of the line's text
-        qint32 written = -1;      // its value in writtenValues; -1: as in the file
+        qint32 written = -1;      // where its value begins in writtenValues; -1: as in the file
         qsizetype ContentEnd() const { return nameBegin + contentLength; }
     };
     struct TAddedKey
@@ -181,18 +182,17 @@ struct TProfileDocument::TImpl
     QStringList addedSections;
     std::vector<TAddedKey> addedKeys;
     QHash<qsizetype, std::vector<qsizetype>> keysAddedToSection; // section -> added keys
-    // The values written over keys of the file, end to end, each ended by a
-    // NUL (which no written value holds), and where each begins.
-    QString writtenText;
-    QList<qsizetype> writtenValues;
+    // The values written over keys of the file, end to end, packed (a
+    // byte a character for most values; see PackedText).
+    QByteArray writtenValues;
     // The keys written or added, each once, in the order of their first
     // write, with their sections.
-    std::vector<std::pair<qint32, qint32>> firstWrites;
+    QList<std::pair<qint32, qint32>> firstWrites;
 
-    QStringView WrittenText(const TKey &entry) const
+    QString WrittenText(const TKey &entry) const
     {
-        const qsizetype begin = writtenValues[entry.written];
-        return QStringView(writtenText).mid(begin, writtenText.indexOf(QChar(0), begin) - begin);
+        qsizetype at = entry.written;
+        return PackedText::Next(writtenValues, at);
     }
 
     const uchar *Bytes() const { return reinterpret_cast<const uchar *>(source.constData()); }
@@ -519,6 +519,8 @@ struct TProfileDocument::TImpl
             }
             open = FindUnit(next, scanEnd, u'[');
         }
+        // The table is done growing: its spare room goes back.
+        sections.squeeze();
     }
 
     qsizetype AddSourceSection(qsizetype nameBegin, qsizetype nameEnd, qsizetype lineEnd)
@@ -623,7 +625,7 @@ struct TProfileDocument::TImpl
         if (entry.nameBegin < 0)
             return ReadableValue(addedKeys[size_t(-1 - entry.nameBegin)].value);
         if (entry.written >= 0)
-            return ReadableValue(WrittenText(entry).toString());
+            return ReadableValue(WrittenText(entry));
         return SourceValue(entry);
     }
 
@@ -686,11 +688,11 @@ struct TProfileDocument::TImpl
                 name = added.name;
             } else {
                 const auto [begin, end] = ValueRange(entry);
-                const QStringView written = WrittenText(entry);
+                const QString written = WrittenText(entry);
                 if (Encode(written) == QByteArrayView(source).sliced(begin, end - begin))
                     continue; // written back as it stood
                 old = SourceValue(entry);
-                now = ReadableValue(written.toString());
+                now = ReadableValue(written);
                 name = Decode(entry.nameBegin, KeyNameEnd(entry));
             }
             if (section != named) {
@@ -729,15 +731,13 @@ struct TProfileDocument::TImpl
                 if (Decode(begin, end) == written &&
                     Encode(written) == QByteArrayView(source).sliced(begin, end - begin))
                     return;
-                if (writtenValues.size() >= std::numeric_limits<qint32>::max())
-                    throw EAppError(QStringLiteral("The profile holds too many written values."));
-                entry.written = qint32(writtenValues.size());
-                writtenValues.append(0);
-                firstWrites.push_back({qint32(key), qint32(section)});
             }
-            writtenValues[entry.written] = writtenText.size();
-            writtenText += written;
-            writtenText += QChar(0);
+            if (writtenValues.size() >= std::numeric_limits<qint32>::max())
+                throw EAppError(QStringLiteral("The profile holds too many written values."));
+            if (entry.written < 0)
+                firstWrites.push_back({qint32(key), qint32(section)});
+            entry.written = qint32(writtenValues.size());
+            PackedText::Put(writtenValues, written);
             return;
         }
         const auto newKey = qsizetype(keys.size());
@@ -782,7 +782,7 @@ struct TProfileDocument::TImpl
         // sections that gain lines; the bytes of each are made as the output
         // reaches them.
         QList<qint32> values;
-        values.reserve(writtenValues.size());
+        values.reserve(firstWrites.size());
         for (qsizetype key = 0; key < keys.size(); ++key) {
             if (keys[key].nameBegin >= 0 && keys[key].written >= 0)
                 values.append(qint32(key));
@@ -946,6 +946,12 @@ void TProfileDocument::ForEachLineChange(const TLineChangeReport &report) const
 void TProfileDocument::WriteTo(const std::function<void(QByteArrayView piece)> &put) const
 {
     m_impl->WriteTo([&put](QByteArrayView piece) { put(piece); });
+}
+
+void TProfileDocument::Squeeze()
+{
+    m_impl->writtenValues.squeeze();
+    m_impl->firstWrites.squeeze();
 }
 
 TTextEncoding TProfileDocument::Encoding() const

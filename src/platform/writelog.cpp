@@ -198,6 +198,7 @@ TCommitReport ApplyWrites(TProfileDocument &document, const TWriteLog &log)
             unit.push_back(std::move(write));
         });
     finishUnit();
+    document.Squeeze();
     for (const TKeyConflict &conflict : conflicts) {
         if (!conflict.Section.isEmpty())
             report.Conflicts.push_back(conflict);
@@ -207,6 +208,7 @@ TCommitReport ApplyWrites(TProfileDocument &document, const TWriteLog &log)
                                          std::optional<QString> old, QString now) {
         report.Changes.push_back(TKeyChange{section, key, std::move(old), std::move(now)});
     });
+    report.Changes.squeeze();
     return report;
 }
 
