@@ -21,8 +21,9 @@ class TProfileDocument;
 // recorded only when it changes (a unit named like its first section, as a
 // row's unit is, by a mark alone), and each write's key, value and history,
 // the texts packed (see PackedText). The first 256 key names are kept once
-// and named by their number. A history costs one byte when, as nearly
-// always, its values are the value written.
+// and named by their number. A write's head byte holds its history's flags,
+// so a history costs nothing more when, as nearly always, its values are the
+// value written.
 class TWriteLog
 {
 public:
@@ -42,7 +43,7 @@ public:
         QString section;
         std::optional<TKeyHistory> history;
         for (qsizetype at = 0; at < m_log.size();) {
-            const char mark = m_log[at++];
+            const auto mark = quint8(m_log[at++]);
             if (mark == UnitMark) {
                 unit(Next(at));
                 continue;
@@ -53,22 +54,24 @@ public:
                     unit(section);
                 continue;
             }
-            const QString key = mark == NumberedWriteMark ? m_keys[quint8(m_log[at++])] : Next(at);
+            const QString key = (mark & InlineKey) ? Next(at) : m_keys[quint8(m_log[at++])];
             const QString value = Next(at);
-            write(section, key, value, NextHistory(at, value, history) ? &*history : nullptr);
+            write(section, key, value, NextHistory(mark, at, value, history) ? &*history : nullptr);
         }
     }
 
 private:
-    static constexpr char UnitMark = 'U';
-    static constexpr char SectionMark = 'S';
-    static constexpr char UnitSectionMark = 'V'; // a unit named like the section that follows
-    static constexpr char WriteMark = 'W';
-    static constexpr char NumberedWriteMark = 'N';
+    static constexpr quint8 UnitMark = 'U';
+    static constexpr quint8 SectionMark = 'S';
+    static constexpr quint8 UnitSectionMark = 'V'; // a unit named like the section that follows
+    // A write's head: this bit, InlineKey when the key's text follows (else
+    // its number), and the history's flags in the bits below.
+    static constexpr quint8 WriteMark = 0x80;
+    static constexpr quint8 InlineKey = 0x40;
     static constexpr qsizetype NumberedKeys = 256;
 
-    void PutHistory(const QString &value, const TKeyHistory *history);
-    bool NextHistory(qsizetype &at, const QString &value,
+    void PutHistory(quint8 flags, const TKeyHistory *history);
+    bool NextHistory(quint8 flags, qsizetype &at, const QString &value,
                      std::optional<TKeyHistory> &history) const;
     void Put(const QString &text);
     QString Next(qsizetype &at) const;
