@@ -503,6 +503,11 @@ struct TProfileDocument::TImpl
     {
         DetectEncoding();
         DetectLineEnding();
+        // Room for the sections at once, so that the table keeps no spare
+        // room from growing: a header holds a "[" (a "[" byte in UTF-16).
+        // A file of many "[" elsewhere gets no more than an entry in 64 bytes.
+        const auto opens = std::count(source.cbegin() + contentStart, source.cend(), '[');
+        sections.reserve(qsizetype(std::min<qint64>(opens, source.size() / 64)) + 1);
         qsizetype current = -1; // the section being read; -1 for none or a repeated one
         for (qsizetype open = FindUnit(contentStart, scanEnd, u'['); open >= 0;) {
             const qsizetype lineStart = TrimBlanksBack(contentStart, open);
@@ -519,8 +524,6 @@ struct TProfileDocument::TImpl
             }
             open = FindUnit(next, scanEnd, u'[');
         }
-        // The table is done growing: its spare room goes back.
-        sections.squeeze();
     }
 
     qsizetype AddSourceSection(qsizetype nameBegin, qsizetype nameEnd, qsizetype lineEnd)
