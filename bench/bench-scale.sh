@@ -17,7 +17,8 @@
 # of the terminal's time, and the growth of the time per line from 24,000 to
 # 99,999 lines (1.00: linear).
 # Usage: bench/bench-scale.sh [RUNS] [SIZES...]
-#   LW_SCALE_GUI and LW_BINARY override the two programs (then nothing is built).
+#   LW_SCALE_GUI and LW_BINARY override the two programs (then nothing is built);
+#   LW_SCALE_DISPLAY names the X display to start Xvfb on.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs="${1:-3}"
@@ -42,7 +43,12 @@ trap cleanup EXIT
 
 platform=offscreen
 if command -v Xvfb >/dev/null && command -v openbox >/dev/null; then
-    display=:$((90 + RANDOM % 100))
+    # A display nobody uses (LW_SCALE_DISPLAY names one): the operator's
+    # windows must not land on another session's screen.
+    display="${LW_SCALE_DISPLAY:-}"
+    while [ -z "$display" ] || { [ -z "${LW_SCALE_DISPLAY:-}" ] && [ -e "/tmp/.X11-unix/X${display#:}" ]; }; do
+        display=:$((90 + RANDOM % 100))
+    done
     Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
     pids+=($!)
     for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X${display#:}" ] && break; sleep 0.1; done

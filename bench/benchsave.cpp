@@ -7,11 +7,20 @@
 //                                    that figure is what the save itself needs)
 //   bench-save-driver save-one FILE  the same, changing one channel's name only:
 //                                    the usual save of a large file
+//   bench-save-driver save-names FILE  the same, changing every channel's name,
+//                                    as renumbering the lines does
 //   bench-save-driver keys FILE OUT  writes to OUT, as an INI file, the keys
 //                                    and values that "save" would write, so
 //                                    that other tools can apply the same change
 //
 // FILE is a native path. The save makes its usual backup beside FILE.
+// With LW_SAVE_PAUSE set, the driver prints "ready" once the settings are
+// loaded and changed, and saves when a line comes on standard input, so that
+// a heap profiler attached meanwhile sees the save alone. Besides the times,
+// it prints the resident memory before the save and its peak during the save
+// above that figure. Right before and after the save it allocates and frees
+// a block of SaveMarkBytes, by which a heap profile's trace finds the save
+// (bench/bench-memory.sh).
 
 #include "platform/profilewriter.h"
 #include "settings/linetable.h"
@@ -21,9 +30,11 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QMap>
+#include <QTextStream>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <malloc.h>
 #include <memory>
 
@@ -90,9 +101,40 @@ private:
     QMap<QString, QList<QPair<QString, QString>>> m_keys;
 };
 
+// A field of /proc/self/status in kB ("VmRSS", "VmHWM").
+qint64 StatusKb(const QByteArray &field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith(field + ':'))
+            return line.mid(field.size() + 1).trimmed().split(' ').value(0).toLongLong();
+    return -1;
+}
+
+// Starts the peak resident memory afresh from the current one.
+void ResetPeakMemory()
+{
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly))
+        clear.write("5");
+}
+
+// Allocates and frees a block of a size nothing else asks for, as a mark in
+// a heap profiler's trace.
+constexpr size_t SaveMarkBytes = 0x5a5a5;
+void MarkHeap()
+{
+    void *volatile mark = std::malloc(SaveMarkBytes);
+    std::free(mark);
+}
+
 int Usage()
 {
-    std::fputs("usage: bench-save-driver save FILE | save-one FILE | keys FILE OUT\n", stderr);
+    std::fputs(
+        "usage: bench-save-driver save FILE | save-one FILE | save-names FILE | keys FILE OUT\n",
+        stderr);
     return 2;
 }
 
@@ -122,6 +164,15 @@ int main(int argc, char **argv)
         rows.Edit();
         rows.SetString(TLineField::LineName, QStringLiteral("Bench one"));
         rows.Post();
+    } else if (command == u"save-names") {
+        TLineTable &rows = settings.Lines();
+        int row = 0;
+        for (rows.First(); !rows.Eof(); rows.Next()) {
+            rows.Edit();
+            rows.SetString(TLineField::LineName,
+                           QStringLiteral("Bench%1").arg(++row, 5, 10, QLatin1Char('0')));
+            rows.Post();
+        }
     } else {
         ChangeEverything(settings);
     }
@@ -137,16 +188,29 @@ int main(int argc, char **argv)
             return 1;
         return 0;
     }
-    if (command != u"save" && command != u"save-one")
+    if (command != u"save" && command != u"save-one" && command != u"save-names")
         return Usage();
 
+    if (qEnvironmentVariableIsSet("LW_SAVE_PAUSE")) {
+        std::puts("ready");
+        std::fflush(stdout);
+        QTextStream(stdin).readLine();
+    }
+    const qint64 rssBeforeKb = StatusKb("VmRSS");
+    ResetPeakMemory();
     const struct mallinfo2 heap = mallinfo2();
     const size_t heapBeforeKb = (heap.uordblks + heap.hblkhd) / 1024;
+    MarkHeap();
     timer.restart();
     const TSaveResult result = settings.SaveSettings();
+    MarkHeap();
     const qint64 saveMs = timer.elapsed();
-    std::printf("rows %d load_ms %lld save_ms %lld heap_before_save_kb %zu\n", lines.RowCount(),
-                static_cast<long long>(loadMs), static_cast<long long>(saveMs), heapBeforeKb);
+    const qint64 rssPeakKb = StatusKb("VmHWM") - rssBeforeKb;
+    std::printf("rows %d load_ms %lld save_ms %lld heap_before_save_kb %zu rss_before_save_kb "
+                "%lld rss_peak_save_kb %lld\n",
+                lines.RowCount(), static_cast<long long>(loadMs), static_cast<long long>(saveMs),
+                heapBeforeKb, static_cast<long long>(rssBeforeKb),
+                static_cast<long long>(rssPeakKb));
     if (!result.Complete()) {
         std::fprintf(stderr, "save incomplete: %s\n",
                      qPrintable(result.FailedUnits.join(QStringLiteral(", "))));

@@ -189,7 +189,9 @@ qsizetype ReadAt(int fd, char *data, qsizetype size, off_t offset)
 // The whole file from its start, `sizeHint` bytes expected.
 bool ReadWhole(int fd, off_t sizeHint, QByteArray &bytes)
 {
-    bytes.resize(qsizetype(sizeHint));
+    // Exactly the size: a resize would round the room up, to as much as
+    // twice a large file.
+    bytes = QByteArray(qsizetype(sizeHint), Qt::Uninitialized);
     const qsizetype got = ReadAt(fd, bytes.data(), bytes.size(), 0);
     if (got < 0)
         return false;

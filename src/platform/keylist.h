@@ -47,9 +47,10 @@ struct TKeyConflict
 // A list of TKeyChange or TKeyConflict, held packed: a save of 99,999 rows
 // may change some 700,000 keys, which as separate strings would take several
 // times the file. It reads like a std::vector of its items, each made when
-// it is read. A record holds where its section stands (a section is stored
-// once for a run of items in it), the key's number among the key names (or
-// the key itself), the optional value and the value.
+// it is read. The records lie end to end in one byte string: a head byte,
+// the section when it differs from the record before (and at every
+// SpanItems-th record, where a look-up by index starts), the key's number
+// among the key names (or the key itself), the optional value and the value.
 template <typename T> class TKeyList
 {
 public:
@@ -63,17 +64,29 @@ public:
         using reference = T;
 
         const_iterator() = default;
-        const_iterator(const TKeyList *list, qsizetype index) : m_list(list), m_index(index) {}
-        T operator*() const { return (*m_list)[m_index]; }
+        const_iterator(const TKeyList *list, qsizetype index) : m_list(list), m_index(index)
+        {
+            if (m_index < m_list->size())
+                m_at = m_list->m_spans[size_t(m_index / SpanItems)];
+        }
+        T operator*() const
+        {
+            T item;
+            qsizetype at = m_at;
+            qsizetype sectionAt = m_sectionAt;
+            m_list->Read(at, sectionAt, &item);
+            return item;
+        }
         const_iterator &operator++()
         {
+            m_list->Read(m_at, m_sectionAt, nullptr);
             ++m_index;
             return *this;
         }
         const_iterator operator++(int)
         {
             const const_iterator before = *this;
-            ++m_index;
+            ++*this;
             return before;
         }
         bool operator==(const const_iterator &other) const { return m_index == other.m_index; }
@@ -81,57 +94,55 @@ public:
     private:
         const TKeyList *m_list = nullptr;
         qsizetype m_index = 0;
+        qsizetype m_at = 0;        // where the item's record begins
+        qsizetype m_sectionAt = 0; // where the section of the record before is stored
     };
 
     void push_back(const T &item)
     {
         const auto &[section, key, optional, value] = item;
-        m_items.push_back(m_data.size());
-        if (m_items.size() == 1 || section != m_lastSection) {
-            m_lastSectionAt = m_data.size() + qsizetype(sizeof(qsizetype));
-            m_lastSection = section;
-            m_data.append(reinterpret_cast<const char *>(&m_lastSectionAt), sizeof(qsizetype));
-            PackedText::Put(m_data, section);
-        } else {
-            m_data.append(reinterpret_cast<const char *>(&m_lastSectionAt), sizeof(qsizetype));
-        }
+        if (m_count % SpanItems == 0)
+            m_spans.push_back(m_data.size());
+        const bool stateSection = m_count % SpanItems == 0 || section != m_lastSection;
         qsizetype id = m_keys.indexOf(key);
         if (id < 0 && m_keys.size() < InlineKey) {
             id = m_keys.size();
             m_keys.append(key);
         }
+        m_data += char((stateSection ? SectionFollows : 0) | (optional ? HasOptional : 0));
+        if (stateSection) {
+            PackedText::Put(m_data, section);
+            m_lastSection = section;
+        }
         m_data += char(quint8(id < 0 ? InlineKey : id));
         if (id < 0)
             PackedText::Put(m_data, key);
-        m_data += char(optional ? 1 : 0);
         if (optional)
             PackedText::Put(m_data, *optional);
         PackedText::Put(m_data, value);
+        ++m_count;
     }
 
     T operator[](qsizetype index) const
     {
-        qsizetype at = m_items[size_t(index)];
+        qsizetype at = m_spans[size_t(index / SpanItems)];
         qsizetype sectionAt = 0;
-        std::copy_n(m_data.constData() + at, sizeof sectionAt,
-                    reinterpret_cast<char *>(&sectionAt));
-        at += qsizetype(sizeof sectionAt);
-        if (sectionAt == at)
-            PackedText::Skip(m_data, at);
+        for (qsizetype skipped = index % SpanItems; skipped > 0; --skipped)
+            Read(at, sectionAt, nullptr);
         T item;
-        auto &[section, key, optional, value] = item;
-        qsizetype from = sectionAt;
-        section = PackedText::Next(m_data, from);
-        const auto id = quint8(m_data[at++]);
-        key = id == InlineKey ? PackedText::Next(m_data, at) : m_keys[id];
-        if (m_data[at++] != 0)
-            optional = PackedText::Next(m_data, at);
-        value = PackedText::Next(m_data, at);
+        Read(at, sectionAt, &item);
         return item;
     }
 
-    qsizetype size() const { return qsizetype(m_items.size()); }
-    bool empty() const { return m_items.empty(); }
+    // Gives back the room the list grew into, once it is complete.
+    void squeeze()
+    {
+        m_data.squeeze();
+        m_spans.shrink_to_fit();
+    }
+
+    qsizetype size() const { return m_count; }
+    bool empty() const { return m_count == 0; }
     bool isEmpty() const { return empty(); }
     T front() const { return (*this)[0]; }
     T back() const { return (*this)[size() - 1]; }
@@ -140,12 +151,40 @@ public:
 
 private:
     static constexpr qsizetype InlineKey = 255; // the key's text follows
+    static constexpr qsizetype SpanItems = 64;
+    enum : quint8 { SectionFollows = 1, HasOptional = 2 };
+
+    // The record at `at`, made into *item unless item is null; `at` moves
+    // past it and `sectionAt` to its section.
+    void Read(qsizetype &at, qsizetype &sectionAt, T *item) const
+    {
+        const auto head = quint8(m_data[at++]);
+        if (head & SectionFollows) {
+            sectionAt = at;
+            PackedText::Skip(m_data, at);
+        }
+        const auto id = quint8(m_data[at++]);
+        const PackedText::TStored key =
+            id == InlineKey ? PackedText::Skip(m_data, at) : PackedText::TStored();
+        const PackedText::TStored optional =
+            (head & HasOptional) ? PackedText::Skip(m_data, at) : PackedText::TStored();
+        const PackedText::TStored value = PackedText::Skip(m_data, at);
+        if (!item)
+            return;
+        auto &[itemSection, itemKey, itemOptional, itemValue] = *item;
+        qsizetype from = sectionAt;
+        itemSection = PackedText::Next(m_data, from);
+        itemKey = id == InlineKey ? PackedText::Text(m_data, key) : m_keys[id];
+        if (head & HasOptional)
+            itemOptional = PackedText::Text(m_data, optional);
+        itemValue = PackedText::Text(m_data, value);
+    }
 
     QByteArray m_data;
-    std::vector<qsizetype> m_items; // where each item begins in m_data
+    std::vector<qsizetype> m_spans; // where every SpanItems-th record begins
+    qsizetype m_count = 0;
     QStringList m_keys;
     QString m_lastSection;
-    qsizetype m_lastSectionAt = 0;
 };
 
 // What a commit did to the file, or in a preview would do.

@@ -4,6 +4,7 @@
 #include "asciicase.h"
 #include "characterrule.h"
 #include "nameindex.h"
+#include "packedtext.h"
 #include "textencoding.h"
 
 #include <QHash>
@@ -149,7 +150,7 @@ struct TProfileDocument::TImpl
     {
         qsizetype nameBegin = 0;  // byte offset, or -1 - n for the n-th added key
         qint32 contentLength = 0; // from nameBegin to the end of the line's text
-        qint32 written = -1;      // its value in writtenValues; -1: as in the file
+        qint32 written = -1;      // where its value begins in writtenValues; -1: as in the file
         qsizetype ContentEnd() const { return nameBegin + contentLength; }
     };
     struct TAddedKey
@@ -180,18 +181,17 @@ struct TProfileDocument::TImpl
     QStringList addedSections;
     std::vector<TAddedKey> addedKeys;
     QHash<qsizetype, std::vector<qsizetype>> keysAddedToSection; // section -> added keys
-    // The values written over keys of the file, end to end, each ended by a
-    // NUL (which no written value holds), and where each begins.
-    QString writtenText;
-    QList<qsizetype> writtenValues;
+    // The values written over keys of the file, end to end, packed (a
+    // byte a character for most values; see PackedText).
+    QByteArray writtenValues;
     // The keys written or added, each once, in the order of their first
     // write, with their sections.
-    std::vector<std::pair<qint32, qint32>> firstWrites;
+    QList<std::pair<qint32, qint32>> firstWrites;
 
-    QStringView WrittenText(const TKey &entry) const
+    QString WrittenText(const TKey &entry) const
     {
-        const qsizetype begin = writtenValues[entry.written];
-        return QStringView(writtenText).mid(begin, writtenText.indexOf(QChar(0), begin) - begin);
+        qsizetype at = entry.written;
+        return PackedText::Next(writtenValues, at);
     }
 
     const uchar *Bytes() const { return reinterpret_cast<const uchar *>(source.constData()); }
@@ -502,6 +502,11 @@ struct TProfileDocument::TImpl
     {
         DetectEncoding();
         DetectLineEnding();
+        // Room for the sections at once, so that the table keeps no spare
+        // room from growing: a header holds a "[" (a "[" byte in UTF-16).
+        // A file of many "[" elsewhere gets no more than an entry in 64 bytes.
+        const auto opens = std::count(source.cbegin() + contentStart, source.cend(), '[');
+        sections.reserve(qsizetype(std::min<qint64>(opens, source.size() / 64)) + 1);
         qsizetype current = -1; // the section being read; -1 for none or a repeated one
         for (qsizetype open = FindUnit(contentStart, scanEnd, u'['); open >= 0;) {
             const qsizetype lineStart = TrimBlanksBack(contentStart, open);
@@ -622,7 +627,7 @@ struct TProfileDocument::TImpl
         if (entry.nameBegin < 0)
             return ReadableValue(addedKeys[size_t(-1 - entry.nameBegin)].value);
         if (entry.written >= 0)
-            return ReadableValue(WrittenText(entry).toString());
+            return ReadableValue(WrittenText(entry));
         return SourceValue(entry);
     }
 
@@ -685,11 +690,11 @@ struct TProfileDocument::TImpl
                 name = added.name;
             } else {
                 const auto [begin, end] = ValueRange(entry);
-                const QStringView written = WrittenText(entry);
+                const QString written = WrittenText(entry);
                 if (Encode(written) == QByteArrayView(source).sliced(begin, end - begin))
                     continue; // written back as it stood
                 old = SourceValue(entry);
-                now = ReadableValue(written.toString());
+                now = ReadableValue(written);
                 name = Decode(entry.nameBegin, KeyNameEnd(entry));
             }
             if (section != named) {
@@ -728,15 +733,13 @@ struct TProfileDocument::TImpl
                 if (Decode(begin, end) == written &&
                     Encode(written) == QByteArrayView(source).sliced(begin, end - begin))
                     return;
-                if (writtenValues.size() >= std::numeric_limits<qint32>::max())
-                    throw EAppError(QStringLiteral("The profile holds too many written values."));
-                entry.written = qint32(writtenValues.size());
-                writtenValues.append(0);
-                firstWrites.push_back({qint32(key), qint32(section)});
             }
-            writtenValues[entry.written] = writtenText.size();
-            writtenText += written;
-            writtenText += QChar(0);
+            if (writtenValues.size() >= std::numeric_limits<qint32>::max())
+                throw EAppError(QStringLiteral("The profile holds too many written values."));
+            if (entry.written < 0)
+                firstWrites.push_back({qint32(key), qint32(section)});
+            entry.written = qint32(writtenValues.size());
+            PackedText::Put(writtenValues, written);
             return;
         }
         const auto newKey = qsizetype(keys.size());
@@ -781,7 +784,7 @@ struct TProfileDocument::TImpl
         // sections that gain lines; the bytes of each are made as the output
         // reaches them.
         QList<qint32> values;
-        values.reserve(writtenValues.size());
+        values.reserve(firstWrites.size());
         for (qsizetype key = 0; key < keys.size(); ++key) {
             if (keys[key].nameBegin >= 0 && keys[key].written >= 0)
                 values.append(qint32(key));
@@ -937,6 +940,12 @@ void TProfileDocument::ForEachLineChange(const TLineChangeReport &report) const
 void TProfileDocument::WriteTo(const std::function<void(QByteArrayView piece)> &put) const
 {
     m_impl->WriteTo([&put](QByteArrayView piece) { put(piece); });
+}
+
+void TProfileDocument::Squeeze()
+{
+    m_impl->writtenValues.squeeze();
+    m_impl->firstWrites.squeeze();
 }
 
 TTextEncoding TProfileDocument::Encoding() const

@@ -86,6 +86,10 @@ public:
     // handed to `put` piece by piece, in order.
     void WriteTo(const std::function<void(QByteArrayView piece)> &put) const;
 
+    // Gives back the room that the writes so far grew into, for a document
+    // that is held while its text and its changes are made.
+    void Squeeze();
+
     // The file's encoding, as DetectEncoding finds it.
     TTextEncoding Encoding() const;
 

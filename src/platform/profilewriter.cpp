@@ -48,6 +48,7 @@ public:
         m_report = {};
         if (m_pending.IsEmpty())
             return;
+        m_pending.Squeeze();
         TCommitReport built;
         m_file.Rewrite([this, &built](const QByteArray &current) {
             auto document =
@@ -64,6 +65,7 @@ public:
         m_report = {};
         if (m_pending.IsEmpty())
             return;
+        m_pending.Squeeze();
         // Like a commit, the preview never builds on a file that another
         // program is part-way through writing.
         const TSteadyRead current = ReadFileSteadily(m_path);

@@ -12,7 +12,7 @@ namespace Platform {
 
 namespace {
 
-// The history byte of a write.
+// The history flags of a write, in its head byte.
 enum : quint8 {
     HasHistory = 1,
     HasBase = 2,
@@ -20,6 +20,25 @@ enum : quint8 {
     LoadedIsValue = 8, // the loaded value is not stored: it is the value written
     BaseIsLoaded = 16, // the base is not stored: it is the loaded value
 };
+
+quint8 HistoryFlags(const QString &value, const TKeyHistory *history)
+{
+    quint8 flags = 0;
+    if (history) {
+        flags |= HasHistory;
+        if (history->Loaded) {
+            flags |= HasLoaded;
+            if (*history->Loaded == value)
+                flags |= LoadedIsValue;
+        }
+        if (history->Base) {
+            flags |= HasBase;
+            if (history->Base == history->Loaded)
+                flags |= BaseIsLoaded;
+        }
+    }
+    return flags;
+}
 
 // Why a write cannot go to a file in this encoding; empty when it can.
 QString EncodingRefusal(TTextEncoding encoding, const QString &section, const QString &key,
@@ -42,62 +61,55 @@ QString EncodingRefusal(TTextEncoding encoding, const QString &section, const QS
 
 void TWriteLog::BeginUnit(const QString &unit)
 {
-    m_log += UnitMark;
-    Put(unit);
+    m_unit = unit;
+    m_unitBegun = true;
 }
 
 void TWriteLog::Add(const QString &section, const QString &key, const QString &value,
                     const TKeyHistory *history)
 {
-    if (m_count == 0 || section != m_lastSection) {
-        m_log += SectionMark;
+    // A unit without writes has nothing to stand or fall together: it is
+    // not recorded.
+    const bool unitIsSection = m_unitBegun && m_unit == section;
+    if (m_unitBegun && !unitIsSection) {
+        m_log += char(UnitMark);
+        Put(m_unit);
+    }
+    if (unitIsSection || m_count == 0 || section != m_lastSection) {
+        m_log += char(unitIsSection ? UnitSectionMark : SectionMark);
         Put(section);
         m_lastSection = section;
     }
+    m_unitBegun = false;
     auto id = m_keyIds.constFind(key);
     if (id == m_keyIds.constEnd() && m_keys.size() < NumberedKeys) {
         id = m_keyIds.insert(key, m_keys.size());
         m_keys.append(key);
     }
+    const quint8 flags = HistoryFlags(value, history);
     if (id != m_keyIds.constEnd()) {
-        m_log += NumberedWriteMark;
+        m_log += char(WriteMark | flags);
         m_log += char(quint8(*id));
     } else {
-        m_log += WriteMark;
+        m_log += char(WriteMark | InlineKey | flags);
         Put(key);
     }
     Put(value);
-    PutHistory(value, history);
+    PutHistory(flags, history);
     ++m_count;
 }
 
-void TWriteLog::PutHistory(const QString &value, const TKeyHistory *history)
+void TWriteLog::PutHistory(quint8 flags, const TKeyHistory *history)
 {
-    quint8 flags = 0;
-    if (history) {
-        flags |= HasHistory;
-        if (history->Loaded) {
-            flags |= HasLoaded;
-            if (*history->Loaded == value)
-                flags |= LoadedIsValue;
-        }
-        if (history->Base) {
-            flags |= HasBase;
-            if (history->Base == history->Loaded)
-                flags |= BaseIsLoaded;
-        }
-    }
-    m_log += char(flags);
     if ((flags & HasLoaded) && !(flags & LoadedIsValue))
         Put(*history->Loaded);
     if ((flags & HasBase) && !(flags & BaseIsLoaded))
         Put(*history->Base);
 }
 
-bool TWriteLog::NextHistory(qsizetype &at, const QString &value,
+bool TWriteLog::NextHistory(quint8 flags, qsizetype &at, const QString &value,
                             std::optional<TKeyHistory> &history) const
 {
-    const auto flags = quint8(m_log[at++]);
     if (!(flags & HasHistory))
         return false;
     history.emplace();
@@ -190,6 +202,7 @@ TCommitReport ApplyWrites(TProfileDocument &document, const TWriteLog &log)
             unit.push_back(std::move(write));
         });
     finishUnit();
+    document.Squeeze();
     for (const TKeyConflict &conflict : conflicts) {
         if (!conflict.Section.isEmpty())
             report.Conflicts.push_back(conflict);
@@ -199,6 +212,7 @@ TCommitReport ApplyWrites(TProfileDocument &document, const TWriteLog &log)
                                          std::optional<QString> old, QString now) {
         report.Changes.push_back(TKeyChange{section, key, std::move(old), std::move(now)});
     });
+    report.Changes.squeeze();
     return report;
 }
 

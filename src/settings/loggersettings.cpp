@@ -189,7 +189,7 @@ void TLoggerSettings::LoadSettings()
         if (EqualsIgnoringAsciiCase(text(TLineField::EnableCallAnalysis, QString()), u"Yes"))
             lines.SetBoolean(TLineField::EnableCallAnalysis, true);
         lines.Post();
-        RecordLoadedRow(ini, n, file, loaded);
+        RecordLoadedRow(ini, key, file, loaded);
     }
     TotalMaxMegabytes = ClampToInt32(total);
     m_loadedWrites = std::move(loaded);

@@ -92,10 +92,10 @@ private:
     // The settings unit's writes, for the model as it is but with these two
     // choices, which decide which keys it writes.
     void SettingsWrites(bool useRelativeMinFreeSpace, qint32 isdnPri, const TWrite &write) const;
-    // The line unit's writes for the table's current row at its position.
-    // Throws ETextRefused before the first write when a value can never be
-    // written.
-    void LineWrites(int position, const TWrite &write) const;
+    // The line unit's writes for the table's current row, whose section
+    // (LineSectionName of its position) the caller has made. Throws
+    // ETextRefused before the first write when a value can never be written.
+    void LineWrites(const QString &section, const TWrite &write) const;
     // The file's values of the keys a save writes to the row of that section.
     static TSavedLineValues ReadSavedLineValues(const Platform::TProfileDocument &ini,
                                                 const QString &section);
@@ -104,7 +104,7 @@ private:
     // row as it is loaded (the table's current row, with the file's values
     // the load read for it).
     void RecordLoadedSettings(const Platform::TProfileDocument &ini, TLoadedWrites &loaded) const;
-    void RecordLoadedRow(const Platform::TProfileDocument &ini, int position,
+    void RecordLoadedRow(const Platform::TProfileDocument &ini, const QString &section,
                          const TSavedLineValues &file, TLoadedWrites &loaded) const;
 
     TLineTable *m_lines;

@@ -92,10 +92,9 @@ void TLoggerSettings::SettingsWrites(bool useRelativeMinFreeSpace, qint32 isdnPr
     }
 }
 
-void TLoggerSettings::LineWrites(int position, const TWrite &write) const
+void TLoggerSettings::LineWrites(const QString &section, const TWrite &write) const
 {
     const TLineTable &lines = Lines();
-    const QString section = LineSectionName(position);
     std::array<QString, SavedLineKeys.size()> values;
     // Every value is checked before the first write, so that a row the file
     // cannot take is refused whole, never written half.
@@ -137,19 +136,20 @@ void TLoggerSettings::RecordLoadedSettings(const Platform::TProfileDocument &ini
                    });
 }
 
-void TLoggerSettings::RecordLoadedRow(const Platform::TProfileDocument &ini, int position,
+void TLoggerSettings::RecordLoadedRow(const Platform::TProfileDocument &ini, const QString &section,
                                       const TSavedLineValues &file, TLoadedWrites &loaded) const
 {
     // The row's keys are not looked up again: the load has just read them.
-    const auto record = [&](const QString &section, const QString &key, const QString &value) {
-        const auto saved = std::find(LineKeyNames.begin(), LineKeyNames.end(), key);
-        loaded.Add(section, key, value,
-                   saved != LineKeyNames.end() ? file[size_t(saved - LineKeyNames.begin())]
-                                               : ini.Value(section, key));
+    // LineWrites writes them first, in their order, so each is matched with
+    // the one due next.
+    size_t next = 0;
+    const auto record = [&](const QString &rowSection, const QString &key, const QString &value) {
+        const bool saved = next < LineKeyNames.size() && key == LineKeyNames[next];
+        loaded.Add(rowSection, key, value, saved ? file[next++] : ini.Value(rowSection, key));
     };
     loaded.BeginUnit();
     try {
-        LineWrites(position, record);
+        LineWrites(section, record);
     } catch (const Platform::ETextRefused &) {
         // A row no save can write: nothing to merge.
     }
@@ -184,7 +184,7 @@ TSaveResult TLoggerSettings::WriteAndCommit(Platform::TProfileWriter &writer, TS
         const QString section = LineSectionName(position);
         const auto lineUnit = [&] {
             writer.BeginUnit(section);
-            LineWrites(position, write);
+            LineWrites(section, write);
         };
         if (!retry.Run(section, lineUnit, true))
             result.FailedUnits << section;

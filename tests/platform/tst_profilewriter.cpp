@@ -145,12 +145,26 @@ void TstProfileWriter::writesLandAtFlush()
     QCOMPARE(HiddenEntries(m_windows), QStringList());
 }
 
-// The writes held until the commit give back every text exactly: names and
-// values within Latin-1 and beyond it (a pair of surrogates among them),
-// empty ones, long ones, and more key names than are kept by number.
+// The writes held until the commit, and the commit's list of changes, give
+// back every text exactly: names and values within Latin-1 and beyond it (a
+// pair of surrogates among them), empty ones, long ones, and more key names
+// than are kept by number; the list reads the same item by item and by
+// index, old values where the file had the key.
 void TstProfileWriter::heldWritesKeepEveryText()
 {
-    QVERIFY(WriteBytes(m_ini, "\xEF\xBB\xBF[System]\r\nDevice=LD8\r\n"));
+    QString start = QStringLiteral("\uFEFF[System]\r\nDevice=LD8\r\n");
+    // Runs of ten keys a section, so that a run goes on across the list's
+    // spans of 64 items.
+    const auto sectionOf = [](int n) {
+        return n / 10 % 2 == 0 ? QStringLiteral("System") : QStringLiteral("\u00C4rea");
+    };
+    const auto keyName = [](int n) {
+        return (n % 7 == 0 ? QStringLiteral("Cl\u00E9%1") : QStringLiteral("\u041A%1")).arg(n);
+    };
+    for (int n = 0; n < 300; n += 6)
+        if (sectionOf(n) == u"System")
+            start += keyName(n) + QStringLiteral("=old %1\r\n").arg(n);
+    QVERIFY(WriteBytes(m_ini, start.toUtf8()));
     const QStringList values = {QStringLiteral("Zo\u00EB \u00FF"),
                                 QStringLiteral("\u0416\u0430\u043D"),
                                 QString(),
@@ -161,9 +175,8 @@ void TstProfileWriter::heldWritesKeepEveryText()
     const auto writer = Platform::OpenProfileWriter(QStringLiteral("C:\\WINDOWS\\Logger.ini"));
     QStringList keys;
     for (int n = 0; n < 300; ++n) {
-        keys << (n % 7 == 0 ? QStringLiteral("Cl\u00E9%1") : QStringLiteral("\u041A%1")).arg(n);
-        const QString section = n % 2 == 0 ? QStringLiteral("System") : QStringLiteral("\u00C4rea");
-        writer->WriteString(section, keys.last(), values[n % values.size()]);
+        keys << keyName(n);
+        writer->WriteString(sectionOf(n), keys.last(), values[n % values.size()]);
     }
     writer->Flush();
 
@@ -171,9 +184,25 @@ void TstProfileWriter::heldWritesKeepEveryText()
         LoadDocument(QStringLiteral("C:\\windows\\logger.ini"));
     QVERIFY(document.has_value());
     QCOMPARE(document->ReadString(u"System", u"Device", QString()), QStringLiteral("LD8"));
-    for (int n = 0; n < 300; ++n) {
-        const QString section = n % 2 == 0 ? QStringLiteral("System") : QStringLiteral("\u00C4rea");
-        QCOMPARE(document->Value(section, keys[n]), std::optional(values[n % values.size()]));
+    for (int n = 0; n < 300; ++n)
+        QCOMPARE(document->Value(sectionOf(n), keys[n]), std::optional(values[n % values.size()]));
+
+    const Platform::TKeyList<Platform::TKeyChange> changes = writer->TakeReport().Changes;
+    QCOMPARE(changes.size(), 300);
+    int n = 0;
+    for (const Platform::TKeyChange &change : changes) {
+        QCOMPARE(change.Section, sectionOf(n));
+        QCOMPARE(change.Key, keys[n]);
+        QCOMPARE(change.Old, n % 6 == 0 && sectionOf(n) == u"System"
+                                 ? std::optional(QStringLiteral("old %1").arg(n))
+                                 : std::nullopt);
+        QCOMPARE(change.New, values[n % values.size()]);
+        const Platform::TKeyChange byIndex = changes[n];
+        QCOMPARE(byIndex.Section, change.Section);
+        QCOMPARE(byIndex.Key, change.Key);
+        QCOMPARE(byIndex.Old, change.Old);
+        QCOMPARE(byIndex.New, change.New);
+        ++n;
     }
 }
 
