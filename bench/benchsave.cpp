@@ -26,6 +26,8 @@
 #include "settings/linetable.h"
 #include "settings/loggersettings.h"
 
+#include "residentmemory.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -100,26 +102,6 @@ private:
     QStringList m_order;
     QMap<QString, QList<QPair<QString, QString>>> m_keys;
 };
-
-// A field of /proc/self/status in kB ("VmRSS", "VmHWM").
-qint64 StatusKb(const QByteArray &field)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith(field + ':'))
-            return line.mid(field.size() + 1).trimmed().split(' ').value(0).toLongLong();
-    return -1;
-}
-
-// Starts the peak resident memory afresh from the current one.
-void ResetPeakMemory()
-{
-    QFile clear(QStringLiteral("/proc/self/clear_refs"));
-    if (clear.open(QIODevice::WriteOnly))
-        clear.write("5");
-}
 
 // Allocates and frees a block of a size nothing else asks for, as a mark in
 // a heap profiler's trace.

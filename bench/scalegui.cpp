@@ -27,9 +27,10 @@
 #include "settings/dmmain.h"
 #include "settings/linetable.h"
 
+#include "residentmemory.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
@@ -57,26 +58,6 @@ qint64 MonotonicNs()
 double MsSince(qint64 startNs)
 {
     return double(MonotonicNs() - startNs) / 1e6;
-}
-
-// A field of /proc/self/status in kB ("VmRSS", "VmHWM").
-qint64 StatusKb(const QByteArray &field)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith(field + ':'))
-            return line.mid(field.size() + 1).trimmed().split(' ').value(0).toLongLong();
-    return -1;
-}
-
-// Starts the peak resident memory afresh from the current one.
-void ResetPeakMemory()
-{
-    QFile clear(QStringLiteral("/proc/self/clear_refs"));
-    if (clear.open(QIODevice::WriteOnly))
-        clear.write("5");
 }
 
 // Calls done() on the first turn of the event loop at which ready() holds.
