@@ -20,16 +20,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 runs="${1:-3}"
 lines="${2:-99999}"
-driver="${LW_SAVE_DRIVER:-build/release/bench/bench-save-driver}"
-if [ -z "${LW_SAVE_DRIVER:-}" ]; then
-    . tools/setup.sh
-    lw_setup
-    lw_build build/release -DCMAKE_BUILD_TYPE=Release >/dev/null
-fi
-if [ ! -x "$driver" ]; then
-    echo "no save driver at $driver (is bench/ part of the build?)" >&2
-    exit 1
-fi
+. bench/savedriver.sh
 for tool in heaptrack zstdcat; do
     command -v "$tool" >/dev/null || { echo "$tool is not installed" >&2; exit 1; }
 done

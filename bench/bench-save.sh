@@ -10,16 +10,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs="${1:-7}"
-driver="${LW_SAVE_DRIVER:-build/release/bench/bench-save-driver}"
-if [ -z "${LW_SAVE_DRIVER:-}" ]; then
-    . tools/setup.sh
-    lw_setup
-    lw_build build/release -DCMAKE_BUILD_TYPE=Release >/dev/null
-fi
-if [ ! -x "$driver" ]; then
-    echo "no save driver at $driver (is bench/ part of the build?)" >&2
-    exit 1
-fi
+. bench/savedriver.sh
 command -v crudini >/dev/null || { echo "crudini is not installed" >&2; exit 1; }
 
 work="$(mktemp -d)"
