@@ -81,11 +81,10 @@ void TConsoleUi::ShowSaveWait(const TRetryWait &wait)
 {
     m_waitedMs += wait.PauseMs;
     if (m_retries++ == 0) {
-        const int seconds = ((wait.MaxAttempts - wait.Attempt) * wait.PauseMs + 500) / 1000;
         m_io.PrintWrapped(QStringLiteral("logger.ini refused the write: %1; trying again for up "
                                          "to %2 s")
                               .arg(wait.Reason)
-                              .arg(seconds));
+                              .arg(wait.SecondsLeft()));
     }
     m_io.PrintProgress(QStringLiteral("  %1: attempt %2 of %3 refused: %4")
                            .arg(wait.Unit)
@@ -271,12 +270,10 @@ void InstallTerminalLoadWait()
     SetLoadWaitObserver({[](const TRetryWait &wait) {
                              if (wait.Attempt != 1)
                                  return;
-                             const int seconds =
-                                 ((wait.MaxAttempts - wait.Attempt) * wait.PauseMs + 500) / 1000;
                              std::fprintf(stderr,
                                           "logger-wizard: %s is being written by another "
                                           "program; reading it again for up to %d s\n",
-                                          qPrintable(wait.Unit), seconds);
+                                          qPrintable(wait.Unit), wait.SecondsLeft());
                              std::fflush(stderr);
                          },
                          {}});

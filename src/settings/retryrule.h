@@ -19,6 +19,9 @@ struct TRetryWait
     QString Reason;       // the refusal's message
     int PauseMs = 0;      // the pause before each further attempt
     bool Reading = false; // a load waiting for a steady read, not a save
+
+    // How long the remaining attempts may still wait, in whole seconds.
+    int SecondsLeft() const { return ((MaxAttempts - Attempt) * PauseMs + 500) / 1000; }
 };
 
 // Told of a load that waits for a steady read of logger.ini: Wait before
