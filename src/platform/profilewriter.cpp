@@ -18,9 +18,10 @@ namespace {
 // file that no longer exists is never made anew from the writes alone. So
 // that the save's retry engine sees a refusal where the write happens, each
 // write first asks whether the file could be written (a dry run asks once,
-// after its preview). A success is remembered for the rest of the writer's life; after a refusal
-// every write asks again, so a read-only file fails each write and the save
-// goes on once the permission is back. Releasing the writer writes nothing.
+// after its preview). A success is remembered for the rest of the writer's
+// life; after a refusal every write asks again, so a read-only file fails
+// each write and the save goes on once the permission is back. Releasing the
+// writer writes nothing.
 class TFileProfileWriter final : public TProfileWriter
 {
 public:
@@ -91,9 +92,7 @@ private:
     {
         CheckProfileText(section, key, value);
         if (!m_writable && !m_dryRun) {
-            const QString refusal = m_file.WriteRefusal();
-            if (!refusal.isEmpty())
-                throw EAppError(CannotWriteMessage(m_path, refusal));
+            RefuseUnwritable();
             m_writable = true;
         }
         m_pending.Add(section, key, value, history);
@@ -104,12 +103,17 @@ private:
     // be written is only a refusal here.
     void CheckWritable()
     {
-        QString refusal;
         try {
-            refusal = m_file.WriteRefusal();
+            RefuseUnwritable();
         } catch (const EFileUnusable &unusable) {
             throw EAppError(unusable.Message());
         }
+    }
+
+    // Throws when the file could not be written now.
+    void RefuseUnwritable()
+    {
+        const QString refusal = m_file.WriteRefusal();
         if (!refusal.isEmpty())
             throw EAppError(CannotWriteMessage(m_path, refusal));
     }
