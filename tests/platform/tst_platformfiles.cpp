@@ -86,30 +86,6 @@ private:
     bool m_bound = false;
 };
 
-// A file bound over another while the object lives; not mounted when the
-// system does not allow it (not the superuser, no mount namespace rights).
-class TBindMount
-{
-public:
-    TBindMount(const QString &source, const QString &target) : m_target(QFile::encodeName(target))
-    {
-        m_mounted = ::mount(QFile::encodeName(source).constData(), m_target.constData(), nullptr,
-                            MS_BIND, nullptr) == 0;
-    }
-    ~TBindMount()
-    {
-        if (m_mounted)
-            ::umount(m_target.constData());
-    }
-    TBindMount(const TBindMount &) = delete;
-    TBindMount &operator=(const TBindMount &) = delete;
-    bool IsMounted() const { return m_mounted; }
-
-private:
-    QByteArray m_target;
-    bool m_mounted = false;
-};
-
 // Fills the volume that holds the folder until a write fails.
 void FillVolume(const QString &folder)
 {

@@ -1,8 +1,8 @@
 #pragma once
 
 // Scaffolding the tests share: file bytes and fixtures, a scratch Wine-style
-// prefix, a small volume of its own, and stand-ins for the debug trace, the pauses and the disk
-// measurement.
+// prefix, mounts of their own (a small volume, a bind mount), and stand-ins
+// for the debug trace, the pauses and the disk measurement.
 
 #include "platform/diskspace.h"
 #include "platform/systemcalls.h"
@@ -114,33 +114,57 @@ private:
     bool m_made = false;
 };
 
-// A small tmpfs mounted at a folder while the object lives; not mounted
-// when the system does not allow it.
-class TSmallVolume
+// A mount at a folder while the object lives; not mounted when the system
+// does not allow it (not the superuser, no mount namespace rights).
+class TMount
 {
 public:
-    TSmallVolume(const QString &folder, const char *options) : m_target(QFile::encodeName(folder))
-    {
-        m_mounted = QDir().mkpath(folder) &&
-                    ::mount("tmpfs", m_target.constData(), "tmpfs", 0, options) == 0;
-    }
-    ~TSmallVolume()
+    ~TMount()
     {
         if (m_mounted)
             ::umount(m_target.constData());
     }
-    TSmallVolume(const TSmallVolume &) = delete;
-    TSmallVolume &operator=(const TSmallVolume &) = delete;
+    TMount(const TMount &) = delete;
+    TMount &operator=(const TMount &) = delete;
     bool IsMounted() const { return m_mounted; }
+
+protected:
+    explicit TMount(const QString &target) : m_target(QFile::encodeName(target)) {}
+    void Mount(const char *source, const char *type, unsigned long flags, const char *options)
+    {
+        m_mounted = ::mount(source, m_target.constData(), type, flags, options) == 0;
+    }
+
+    QByteArray m_target;
+
+private:
+    bool m_mounted = false;
+};
+
+// A small tmpfs mounted at a folder, made if missing.
+class TSmallVolume : public TMount
+{
+public:
+    TSmallVolume(const QString &folder, const char *options) : TMount(folder)
+    {
+        if (QDir().mkpath(folder))
+            Mount("tmpfs", "tmpfs", 0, options);
+    }
     bool MakeReadOnly() const
     {
         return ::mount("tmpfs", m_target.constData(), "tmpfs", MS_REMOUNT | MS_RDONLY, nullptr) ==
                0;
     }
+};
 
-private:
-    QByteArray m_target;
-    bool m_mounted = false;
+// A file bound over another.
+class TBindMount : public TMount
+{
+public:
+    TBindMount(const QString &source, const QString &target) : TMount(target)
+    {
+        Mount(QFile::encodeName(source).constData(), nullptr, MS_BIND, nullptr);
+    }
 };
 
 // Collects the messages while alive, the debug trace ("logger.trace")
