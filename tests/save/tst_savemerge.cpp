@@ -12,6 +12,8 @@
 
 #include <QtTest>
 
+#include <optional>
+
 namespace {
 
 // "Section/Key=Value" applied to the bytes as the recorder would write it;
@@ -72,13 +74,19 @@ QString Value(const QByteArray &bytes, const QString &sectionKey)
         .value_or(QStringLiteral("(none)"));
 }
 
+// "Section/Key:before->after", "(none)" for a key that was absent.
+QString KeyLine(const QString &section, const QString &key, const std::optional<QString> &before,
+                const QString &after)
+{
+    return QStringLiteral("%1/%2:%3->%4")
+        .arg(section, key, before.value_or(QStringLiteral("(none)")), after);
+}
+
 QStringList Conflicts(const TSaveResult &result)
 {
     QStringList conflicts;
     for (const TKeyConflict &conflict : result.Conflicts)
-        conflicts << QStringLiteral("%1/%2:%3->%4")
-                         .arg(conflict.Section, conflict.Key,
-                              conflict.Theirs.value_or(QStringLiteral("(none)")), conflict.Ours);
+        conflicts << KeyLine(conflict.Section, conflict.Key, conflict.Theirs, conflict.Ours);
     return conflicts;
 }
 
@@ -86,9 +94,7 @@ QStringList Changes(const TSaveResult &result)
 {
     QStringList changes;
     for (const TKeyChange &change : result.Changes)
-        changes << QStringLiteral("%1/%2:%3->%4")
-                       .arg(change.Section, change.Key,
-                            change.Old.value_or(QStringLiteral("(none)")), change.New);
+        changes << KeyLine(change.Section, change.Key, change.Old, change.New);
     return changes;
 }
 
