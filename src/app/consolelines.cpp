@@ -462,7 +462,7 @@ int TConsoleLineSettings::RowNamed(const QString &text) const
 {
     if (AllDigits(text))
         return text.size() <= 9 ? text.toInt() : 0;
-    return m_rules.RowLabels().Row(text) + 1;
+    return m_rules.RowLabeled(text) + 1;
 }
 
 void TConsoleLineSettings::SetCommand(const QString &arguments)

@@ -91,6 +91,15 @@ bool TLineRules::HasRow(int row) const
     return row >= 0 && row < m_table.RowCount();
 }
 
+int TLineRules::RowLabeled(const QString &label) const
+{
+    for (int row = 0; row < m_table.RowCount(); ++row)
+        if (Platform::EqualsIgnoringAsciiCase(m_table.Value(row, TLineField::Line).toString(),
+                                              label))
+            return row;
+    return -1;
+}
+
 TRowLabels TLineRules::RowLabels() const
 {
     return TRowLabels(m_table);

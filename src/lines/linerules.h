@@ -89,6 +89,9 @@ public:
 
     // Whether the row (from 0) exists, the edit gate's first question.
     bool HasRow(int row) const;
+    // The row (from 0) with the label, in any letter case; -1 when no row
+    // has it. For one look-up; many go through RowLabels.
+    int RowLabeled(const QString &label) const;
     // The rows by their labels, as the table holds them now.
     TRowLabels RowLabels() const;
 
